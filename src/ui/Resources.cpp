@@ -1,0 +1,107 @@
+#include "ui/Resources.h"
+
+namespace {
+
+using K = ControlKind;
+
+DialogTemplate MakeMainDialog() {
+    DialogTemplate d;
+    d.id = IDD_ZERANT_DIALOG;
+    d.caption = "Zerant";
+    d.pointSize = 8;
+    d.fontName = "MS Sans Serif";
+    d.cx = 316;
+    d.cy = 159;
+    d.menuId = IDR_MENU;
+    d.minimizeBox = true;
+    d.systemMenu = true;
+    d.appWindow = true;
+    // Template order is tab order.
+    d.controls = {
+        {K::StaticText, IDC_MAC_LABEL, "Device MAC ID:", 18, 26, 52, 8, false, true},
+        {K::Edit, IDC_MAC_ID, "", 90, 26, 110, 14, true, true},
+        {K::StaticText, IDC_IP_LABEL, "IP Address:", 33, 54, 37, 8, false, true},
+        {K::Edit, IDC_IP_ADDRESS, "", 90, 54, 110, 14, true, true},
+        {K::StaticText, IDC_SSID_LABEL, "SSID:", 50, 84, 20, 8, false, true},
+        {K::Edit, IDC_SSID, "", 89, 84, 110, 14, true, false},
+        {K::GroupBox, IDC_STATIC, "Function", 224, 13, 75, 58, false, false},
+        {K::RadioButton, IDC_GET_IP_MODE, "Get IP addr", 233, 26, 52, 10, false, true},
+        {K::RadioButton, IDC_SET_PARAMS_MODE, "Set Parameters", 233, 54, 61, 10, false, false},
+        {K::DefPushButton, IDC_ACTION, "Get IP Address", 57, 114, 57, 14, true, true},
+        {K::PushButton, IDC_EXIT, "E&xit", 201, 113, 57, 14, true, false},
+    };
+    return d;
+}
+
+DialogTemplate MakeAboutDialog() {
+    DialogTemplate d;
+    d.id = IDD_ABOUTBOX;
+    d.caption = "About Zerant";
+    d.pointSize = 8;
+    d.fontName = "MS Sans Serif";
+    d.cx = 235;
+    d.cy = 73;
+    d.systemMenu = true;
+    ControlTemplate icon{K::StaticIcon, IDC_STATIC, "", 11, 17, 20, 20};
+    icon.iconId = IDR_MAINFRAME;
+    ControlTemplate version{K::StaticText, IDC_STATIC, "Zerant Version 1.01.013", 45, 15, 119, 8,
+                            false, true};
+    version.noPrefix = true;
+    d.controls = {
+        icon,
+        version,
+        {K::StaticText, IDC_STATIC, "Finds and sets device addresses.", 45, 47, 119, 8, false,
+         true},
+        {K::DefPushButton, 1, "OK", 178, 7, 50, 14, true, true},
+        {K::StaticText, IDC_STATIC, "Velmora Systems Inc.", 45, 31, 70, 8, false, true},
+    };
+    return d;
+}
+
+MenuTemplate MakeMainMenu() {
+    MenuItemTemplate help{"&Help", 0, {}};
+    help.items = {
+        {"&Contents", ID_HELP_CONTENTS, {}},
+        {"", 0, {}},
+        {"&About", ID_HELP_ABOUT, {}},
+    };
+    return MenuTemplate{IDR_MENU, {help}};
+}
+
+}  // namespace
+
+const DialogTemplate& MainDialogTemplate() {
+    static const DialogTemplate t = MakeMainDialog();
+    return t;
+}
+
+const DialogTemplate& AboutDialogTemplate() {
+    static const DialogTemplate t = MakeAboutDialog();
+    return t;
+}
+
+const MenuTemplate& MainMenuTemplate() {
+    static const MenuTemplate m = MakeMainMenu();
+    return m;
+}
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    if (id == IDD_ZERANT_DIALOG) return &MainDialogTemplate();
+    if (id == IDD_ABOUTBOX) return &AboutDialogTemplate();
+    return nullptr;
+}
+
+std::string LoadString(int id) {
+    switch (id) {
+        case IDS_ABOUTBOX:
+            return "&About Zerant...";
+        case IDS_SOCKETS_INIT_FAILED:
+            return "Windows sockets initialization failed.";
+        case AFX_IDP_FAILED_TO_LAUNCH_HELP:
+            return "Failed to launch help.";
+        case AFX_IDP_PARSE_STRING_SIZE:
+            return "Please enter no more than %1 characters.";
+        default:
+            return {};
+    }
+}

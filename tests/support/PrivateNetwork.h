@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+// True when this process runs in a network namespace that holds no interface
+// but loopback: nothing sent from here can leave the machine.
+bool InPrivateNetwork();
+
+// Refuses (fails) a test that would send protocol traffic outside a private
+// namespace. Use at the start of every such test or fixture.
+#define ZERANT_REQUIRE_PRIVATE_NETWORK()                                                  \
+    do {                                                                                  \
+        if (!InPrivateNetwork()) {                                                        \
+            GTEST_FAIL() << "refusing to send protocol traffic outside a private network " \
+                            "namespace; run through scripts/netns-run";                   \
+        }                                                                                 \
+    } while (0)
