@@ -57,7 +57,7 @@ int HeadlessHost::RunModal(WindowHandle h) {
     w->visible = true;
     w->ended = false;
     m_modalStack.push_back(h);
-    if (!realTime && onModal) onModal(h);
+    if (onModal) onModal(h);
     if (realTime) {
         while (Find(h) && !Find(h)->ended) RunOnce(1000);
     }

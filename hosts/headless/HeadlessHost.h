@@ -113,8 +113,9 @@ public:
     // also recorded in boxes, in order.
     std::function<int(const BoxRequest&)> onBox;
     std::vector<BoxRequest> boxes;
-    // Called when a modal run starts without real time: the test drives the
-    // window from here and ends the run (else RunModal gives -1).
+    // Called when a modal run starts. Without real time the test drives the
+    // window from here and ends the run (else RunModal gives -1); in real
+    // time the loop then runs until the window ends its run.
     std::function<void(WindowHandle)> onModal;
     // Help requests, and whether they succeed.
     std::vector<HelpCall> helpCalls;

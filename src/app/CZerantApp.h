@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/Application.h"
+
+class CZerantDlg;
+
+// The application object and its start-up.
+class CZerantApp : public Application {
+public:
+    static constexpr const char* kCompany = "Velmora Systems";
+    static constexpr const char* kSection = "1.01.013";
+    static constexpr std::uint32_t kDefaultPort = 2887;
+
+    CZerantApp(Host& host, SettingsStore& settings, std::string_view executablePath);
+
+    // The start-up: socket layer, settings, the modal run of the main window.
+    // Always false: the program then ends.
+    bool InitInstance();
+
+    // UDP_PORT as start-up read it, 2887 when it cannot be read.
+    std::uint32_t m_nUdpPort = kDefaultPort;
+
+    // Called with the main window once it is constructed, before its modal
+    // run (the command line fills the entries from here).
+    std::function<void(CZerantDlg&)> onMainWindow;
+};

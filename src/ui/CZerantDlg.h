@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "net/CDeviceSocket.h"
+#include "net/ReplyReceiver.h"
+#include "platform/Dialog.h"
+#include "protocol/CDevicePacket.h"
+
+// The main window (dialog 102). It owns the message workspace, the endpoint,
+// the three entry texts and the exchange state. The window handlers live in
+// ui/CZerantDlg.cpp, the exchange controller in exchange/.
+class CZerantDlg : public Dialog, public ReplyReceiver {
+public:
+    // udpPort: the port that start-up read.
+    CZerantDlg(Application& app, std::uint32_t udpPort, Dialog* parent = nullptr);
+    ~CZerantDlg() override;
+
+    // Window operations the controller uses.
+    bool ExchangeData(bool bSave) { return UpdateData(bSave); }
+    void EnableAction(bool bEnable);
+
+    // Entry validation on the member texts.
+    bool ValidateMacId();
+    bool ValidateIpAddress();
+
+    // Window handlers.
+    void OnExit();
+    void OnAbout();
+    void OnGetIpMode();
+    void OnSetParamsMode();
+    void OnHelpContents();
+    // Where the icon goes in a minimised client area of cw x ch.
+    static int IconOrigin(int clientExtent, int iconExtent) {
+        return (clientExtent - iconExtent + 1) / 2;
+    }
+
+    // Exchange controller.
+    void OnAction();
+    void OnTimerTick();
+    void OnReceiveReply() override;
+    void StartGetIp();
+    void StartSetIp();
+    void SendSsid();
+
+    // Members, in construction order.
+    CDevicePacket m_packet;
+    CDeviceSocket m_socket;
+    std::int32_t m_bGetMode = 0;
+    std::string m_strMacId;
+    std::string m_strSourceMac;
+    std::string m_strIpAddress;
+    std::string m_strSsid;
+    std::int32_t m_nState = 0;
+    std::int32_t m_nSetPhase = 0;
+    std::uint32_t m_nTimeoutTicks = 20;
+    int m_hIcon;
+    std::uint32_t m_nTickCount = 0;
+    std::int32_t m_bWaiting = 0;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(DataExchange& dx) override;
+    void OnCommand(int id) override;
+    void OnSysCommand(unsigned id) override;
+    void OnTimer(unsigned id) override;
+    void OnDestroy() override;
+};
