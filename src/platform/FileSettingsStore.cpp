@@ -1,0 +1,369 @@
+#include "platform/FileSettingsStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// An flock() held on a file until the object goes.
+class FileLock {
+public:
+    FileLock(int fd, int operation) : m_fd(fd) {
+        int rc;
+        do {
+            rc = flock(m_fd, operation);
+        } while (rc != 0 && errno == EINTR);
+        m_error = rc == 0 ? 0 : errno;
+    }
+    ~FileLock() {
+        if (m_error == 0)
+            flock(m_fd, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    int Error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error;
+};
+
+// What one pass over a settings file found.
+struct ScanResult {
+    int error = 0;                     // errno of a failed read, else 0
+    bool text = true;                  // false when the file holds a NUL byte
+    bool found = false;                // the section is present
+    std::optional<std::string> value;  // first value of the name in it
+    off_t size = 0;                    // bytes read
+    bool endsWithNewline = true;       // an empty file counts as ending in one
+};
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+// Applies one line (without its LF) to the scan for a section and a name.
+class LineScanner {
+public:
+    LineScanner(std::string_view section, std::string_view name, ScanResult& result)
+        : m_section(section), m_name(name), m_result(result) {}
+
+    void Line(std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = Trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            return;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            // Only the first section of the name counts.
+            m_inSection = !m_result.found && line.substr(1, line.size() - 2) == m_section;
+            if (m_inSection)
+                m_result.found = true;
+            return;
+        }
+        if (!m_inSection || m_name.empty() || m_result.value)
+            return;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || Trim(line.substr(0, eq)) != m_name)
+            return;
+        m_result.value = std::string(Trim(line.substr(eq + 1)));
+    }
+
+private:
+    std::string_view m_section;
+    std::string_view m_name;
+    ScanResult& m_result;
+    bool m_inSection = false;
+};
+
+// Reads the whole file from its start in chunks, line by line. Lines longer
+// than kMaxLine are skipped; a NUL byte ends the scan as "not text".
+ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
+    ScanResult result;
+    LineScanner scanner(section, name, result);
+    std::vector<char> chunk(64 * 1024);
+    std::string line;
+    bool overlong = false;
+    for (;;) {
+        const ssize_t got = pread(fd, chunk.data(), chunk.size(), result.size);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = errno;
+            return result;
+        }
+        if (got == 0)
+            break;
+        result.size += got;
+        result.endsWithNewline = chunk[static_cast<std::size_t>(got) - 1] == '\n';
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\0') {
+                result.text = false;
+                return result;
+            }
+            if (c == '\n') {
+                if (!overlong)
+                    scanner.Line(line);
+                line.clear();
+                overlong = false;
+            } else if (!overlong) {
+                if (line.size() < FileSettingsStore::kMaxLine) {
+                    line.push_back(c);
+                } else {
+                    overlong = true;
+                    line.clear();
+                }
+            }
+        }
+    }
+    if (!overlong && !line.empty())
+        scanner.Line(line);
+    return result;
+}
+
+// A decimal or 0x hexadecimal number that fits in 32 bits, and nothing else.
+std::optional<std::uint32_t> ParseDword(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    // For an unsigned type from_chars takes no sign and no blanks, so a
+    // whole-text match leaves only digits of the base.
+    if (text.empty())
+        return std::nullopt;
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+bool ValidKeyName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+bool ValidSectionName(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string_view("]\r\n\0", 4)) == std::string::npos;
+}
+
+SettingsOpen Failure(int error) {
+    SettingsOpen open;
+    open.error = error;
+    return open;
+}
+
+// Opens (and when asked creates, 0700) a directory below `at`. With nofollow
+// a symbolic link in its place fails with ELOOP.
+Fd OpenDirectory(int at, const std::string& name, bool create, bool nofollow, int& error) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0);
+    int fd = openat(at, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return Fd();
+        }
+        fd = openat(at, name.c_str(), flags);
+    }
+    if (fd < 0) {
+        error = errno;
+        struct stat st;
+        if (nofollow && error == ENOTDIR &&
+            fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            error = ELOOP;
+        }
+    }
+    return Fd(fd);
+}
+
+// Opens the settings file below dir, read-only or for appending (creating it
+// 0600 when missing). Only a regular file will do.
+Fd OpenFile(int dir, const std::string& name, bool create, int& error) {
+    const int flags =
+        O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY);
+    Fd fd(openat(dir, name.c_str(), flags, 0600));
+    if (!fd.Valid()) {
+        error = errno;
+        return fd;
+    }
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0) {
+        error = errno;
+        return Fd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return Fd();
+    }
+    return fd;
+}
+
+// Appends bytes to a file opened O_APPEND; on failure cuts the file back to
+// its old size so that no partial line stays. Returns 0 or an errno.
+int Append(int fd, off_t oldSize, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            const int error = put < 0 ? errno : EIO;
+            if (ftruncate(fd, oldSize) != 0) {
+                // Nothing more can be done; the error that matters is the write's.
+            }
+            return error;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+// An open section: the file stays open and each query reads it again, under
+// a shared lock, so that a query sees a whole file.
+class FileSettingsKey : public SettingsKey {
+public:
+    FileSettingsKey(Fd fd, std::string section)
+        : m_fd(std::move(fd)), m_section(std::move(section)) {}
+
+    std::optional<std::uint32_t> QueryDword(const std::string& name) const override {
+        if (name.empty())
+            return std::nullopt;
+        const FileLock lock(m_fd.Get(), LOCK_SH);
+        const ScanResult scan = ScanFile(m_fd.Get(), m_section, name);
+        if (scan.error != 0 || !scan.text || !scan.found || !scan.value)
+            return std::nullopt;
+        return ParseDword(*scan.value);
+    }
+
+private:
+    Fd m_fd;
+    std::string m_section;
+};
+
+}  // namespace
+
+FileSettingsStore::FileSettingsStore(std::string root) : m_root(std::move(root)) {}
+
+FileSettingsStore FileSettingsStore::ForCurrentUser() {
+    std::string passwdHome;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        passwdHome = found->pw_dir;
+    }
+    return FileSettingsStore(
+        ConfigRootFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), passwdHome.c_str()));
+}
+
+std::string FileSettingsStore::ConfigRootFrom(const char* xdgConfigHome, const char* home,
+                                              const char* passwdHome) {
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        return xdgConfigHome;
+    for (const char* base : {home, passwdHome}) {
+        if (!base || base[0] != '/')
+            continue;
+        std::string root = base;
+        if (root.back() != '/')
+            root += '/';
+        return root + ".config";
+    }
+    return {};
+}
+
+SettingsOpen FileSettingsStore::OpenSection(const SettingsPath& path) {
+    return Open(path, false);
+}
+
+SettingsOpen FileSettingsStore::CreateSection(const SettingsPath& path) {
+    return Open(path, true);
+}
+
+std::string FileSettingsStore::ErrorText(int error) const {
+    return std::generic_category().message(error);
+}
+
+SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
+    if (!ValidKeyName(path.company) || !ValidKeyName(path.app) || !ValidSectionName(path.section)) {
+        return Failure(EINVAL);
+    }
+    if (m_root.empty())
+        return Failure(ENOENT);
+
+    int error = 0;
+    const Fd root = OpenDirectory(AT_FDCWD, m_root, create, false, error);
+    if (!root.Valid())
+        return Failure(error);
+    const Fd company = OpenDirectory(root.Get(), path.company, create, true, error);
+    if (!company.Valid())
+        return Failure(error);
+    Fd file = OpenFile(company.Get(), path.app + ".conf", create, error);
+    if (!file.Valid())
+        return Failure(error);
+
+    {
+        const FileLock lock(file.Get(), create ? LOCK_EX : LOCK_SH);
+        // A writer must hold the lock; a reader goes on without one.
+        if (create && lock.Error() != 0)
+            return Failure(lock.Error());
+        const ScanResult scan = ScanFile(file.Get(), path.section, {});
+        if (scan.error != 0)
+            return Failure(scan.error);
+        if (!scan.text)
+            return Failure(EILSEQ);
+        if (!scan.found) {
+            if (!create)
+                return Failure(ENOENT);
+            std::string header = scan.endsWithNewline ? "" : "\n";
+            header += "[" + path.section + "]\n";
+            if (const int appendError = Append(file.Get(), scan.size, header)) {
+                return Failure(appendError);
+            }
+        }
+    }
+    SettingsOpen open;
+    open.key = std::make_unique<FileSettingsKey>(std::move(file), path.section);
+    return open;
+}
