@@ -1,1 +1,88 @@
-int main() { return 0; }
+// zerant-devicesim: emulated devices that answer the device protocol, for tests
+// and demonstrations inside a private network namespace. See --help.
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AddressAssigner.h"
+#include "DatagramLog.h"
+#include "DeviceSimulator.h"
+#include "EventLoop.h"
+#include "PrivateNetworkCheck.h"
+#include "SimOptions.h"
+#include "UdpEndpoint.h"
+
+using namespace devicesim;
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "zerant-devicesim: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    std::string error;
+    switch (ParseSimOptions(argc, argv, options, error)) {
+        case ParseOutcome::Help:
+            std::fputs(SimUsage().c_str(), stdout);
+            return 0;
+        case ParseOutcome::Error:
+            std::fprintf(stderr, "zerant-devicesim: %s\n", error.c_str());
+            std::fprintf(stderr, "%s", SimUsage().c_str());
+            return kExitUsage;
+        case ParseOutcome::Run:
+            break;
+    }
+
+    const bool privateNetwork = InPrivateNetworkNamespace();
+    if (!privateNetwork && !options.allowHostNetwork) {
+        return Fail(kExitUsage,
+                    "refusing to start: this network namespace has interfaces other than lo, so "
+                    "device traffic could leave the machine; run inside a private namespace (for "
+                    "example through scripts/netns-run)");
+    }
+    if (!privateNetwork && options.assignAddresses) {
+        return Fail(kExitUsage,
+                    "--assign-addresses changes lo and works in a private namespace only");
+    }
+
+    DatagramLog log;
+    if (!options.logPath.empty() && !log.Open(options.logPath, error)) {
+        return Fail(kExitFailure, error);
+    }
+
+    std::vector<std::unique_ptr<UdpEndpoint>> endpoints;
+    in_addr group{};
+    inet_pton(AF_INET, "224.0.1.40", &group);
+    endpoints.push_back(UdpEndpoint::Open(options.port, group, error));
+    if (endpoints.back() && options.port != kSsidPort) {
+        endpoints.push_back(UdpEndpoint::Open(kSsidPort, in_addr{}, error));
+    }
+    if (!endpoints.back())
+        return Fail(kExitFailure, error);
+
+    AddressAssigner assigner(options.assignAddresses);
+    DeviceSimulator simulator(options, assigner);
+    if (!simulator.TakeInitialAddresses(error))
+        return Fail(kExitFailure, error);
+
+    EventLoop loop(simulator, endpoints, log, options.delayMs);
+    if (!loop.CatchStopSignals(error))
+        return Fail(kExitFailure, error);
+
+    std::printf("ready port=%u devices=%zu\n", static_cast<unsigned>(options.port),
+                options.devices.size());
+    std::fflush(stdout);
+    return loop.Run();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Ipv4Address.h"
+#include "MacAddress.h"
+
+namespace devicesim {
+
+inline constexpr std::uint16_t kSsidPort = 2887;
+
+struct DeviceSpec {
+    MacAddress mac;
+    Ipv4Address ip;
+};
+
+struct SimOptions {
+    std::vector<DeviceSpec> devices;
+    std::uint16_t port = kSsidPort;
+    bool keepIp = false;
+    std::uint8_t ssidStatus = 0;
+    std::uint8_t replyKind = 0x42;
+    bool silent = false;
+    unsigned delayMs = 0;
+    std::string logPath;
+    bool assignAddresses = false;
+    bool allowHostNetwork = false;
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+// Reads the command line (argv[0] is the program). On Error, error holds one
+// line that names the offending argument.
+ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& options,
+                             std::string& error);
+
+// The --help text.
+std::string SimUsage();
+
+}  // namespace devicesim
