@@ -1,0 +1,150 @@
+#include "net/CDeviceSocket.h"
+
+#include <cstdio>
+
+#include "app/StartupSettings.h"
+#include "net/ReplyReceiver.h"
+#include "platform/Application.h"
+#include "platform/Host.h"
+#include "platform/SettingsStore.h"
+
+namespace {
+
+constexpr int kMulticastTtl = 255;
+
+}  // namespace
+
+CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
+    : AsyncSocket(app.GetHost()), m_nPort(udpPort), m_app(app) {
+    // Start-up has started the layer already; this normally does nothing.
+    if (!SocketLayer::Start())
+        m_app.MessageBox("AfxSocketInit failed");
+    m_bReady = false;
+
+    const EndpointSettings settings = ReadEndpointSettings(m_app.Settings(), udpPort);
+    if (!settings.opened) {
+        std::string text = m_app.Settings().ErrorText(settings.error);
+        if (text.empty())
+            text = "Unknown error " + std::to_string(settings.error);
+        BoxRequest box;
+        box.owner = kNoWindow;
+        box.caption = "Error";
+        box.text = text;
+        box.buttons = BoxButtons::Ok;
+        box.icon = BoxIcon::Information;
+        box.defaultButton = IDOK;
+        m_app.GetHost().ShowBox(box);
+        m_nPort = udpPort;
+        m_nDebug = 0;
+        return;
+    }
+    m_nPort = settings.port;
+    m_nDebug = settings.debug;
+}
+
+CDeviceSocket::~CDeviceSocket() {
+    CloseClient();
+}
+
+int CDeviceSocket::CreateClient() {
+    if (m_bReady)
+        return 0;
+    if (!Create(0, FD_ALL_EVENTS, nullptr)) {
+        Diagnostic("CreateClient: Create generated error: %d", GetLastError());
+        return -1;
+    }
+    const int on = 1;
+    if (!SetSockOpt(kSoBroadcast, &on, sizeof on, kSolSocket)) {
+        const int error = GetLastError();
+        Close();  // a half-set-up socket is not kept for the next attempt
+        Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
+        return -1;
+    }
+    if (!AsyncSelect(FD_READ)) {
+        const int error = GetLastError();
+        Close();
+        Diagnostic("CreateClient: AsyncSelect generated error: %d", error);
+        return -1;
+    }
+    m_bReady = true;
+    return 0;
+}
+
+int CDeviceSocket::DoSend() {
+    if (!m_bReady) {
+        Diagnostic("DoSend: Socket is not ready");
+        return -1;
+    }
+    const int ttl = kMulticastTtl;
+    if (!SetSockOpt(kIpMulticastTtl, &ttl, sizeof ttl, kIpProtoIp)) {
+        Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
+        return -1;
+    }
+    if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
+        Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError());
+        return -1;
+    }
+    return 0;
+}
+
+int CDeviceSocket::DoSend(const std::string& host) {
+    if (!m_bReady) {
+        Diagnostic("DoSend: Socket is not ready");
+        return -1;
+    }
+    m_nSendLen = (static_cast<std::int32_t>(m_pSendBuf[0]) << 8) | m_pSendBuf[1];
+    if (SendTo(m_pSendBuf, m_nSendLen, kSsidPort, host, 0) == -1) {
+        Diagnostic("DoSend: SendTo generated error: %d", GetLastError());
+        return -1;
+    }
+    return 0;
+}
+
+int CDeviceSocket::DoReceive() {
+    m_nLastRecvLen = 0;
+    if (!m_bReady) {
+        Diagnostic("DoReceive: Socket is not ready");
+        return -1;
+    }
+    std::string sender;
+    unsigned senderPort = 0;
+    const int got = ReceiveFrom(m_pRecvBuf, m_nRecvSize, sender, senderPort, 0);
+    if (got == -1) {
+        const int error = GetLastError();
+        if (error == kErrWouldBlock)
+            return -1;  // nothing waiting
+        // The text names the sending side, as the program always has.
+        Diagnostic("DoSend: ReceiveFrom generated error: %d", error);
+        return -1;
+    }
+    m_nLastRecvLen = got;
+    return 0;
+}
+
+void CDeviceSocket::CloseClient() {
+    Close();
+    m_bReady = false;
+}
+
+void CDeviceSocket::SendRequest() {
+    CreateClient();
+    DoSend();
+}
+
+void CDeviceSocket::OnReadable(int errorCode) {
+    if (errorCode == 0 && m_pOwner)
+        m_pOwner->OnReceiveReply();
+}
+
+void CDeviceSocket::Diagnostic(const std::string& text) const {
+    if (m_nDebug != 0)
+        m_app.MessageBox(text);
+}
+
+void CDeviceSocket::Diagnostic(const char* format, int error) const {
+    if (m_nDebug == 0)
+        return;
+    char text[128];
+    std::snprintf(text, sizeof text, format, error);
+    m_app.MessageBox(text);
+}
