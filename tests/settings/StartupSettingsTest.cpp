@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "SettingsFiles.h"
+#include "app/StartupSettings.h"
+#include "platform/FileSettingsStore.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using settings_files::Mode;
+using settings_files::Read;
+using settings_files::Write;
+
+namespace {
+
+using File = std::optional<std::string>;  // nullopt: no such file
+
+const std::string kEmptySection = "[1.01.013]\n";
+const std::string kCorrupt("[1.01.013]\nUDP_PORT=3000\n\0\0junk\n", 31);
+
+struct ReadingCase {
+    const char* label;
+    std::string title;
+    File zerant;  // Zerant.conf before the start
+    File titled;  // <title>.conf before the start, when the title is not Zerant
+    std::uint32_t startPort;
+    EndpointSettings endpoint;
+    File zerantAfter;
+    File titledAfter;
+    // Puts something else in place of a file; gets the company directory and
+    // a directory outside the store.
+    std::function<void(const fs::path& company, const fs::path& outside)> setup = {};
+    bool needsPermissionChecks = false;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ReadingTest : public testing::TestWithParam<ReadingCase> {
+protected:
+    fs::path Root() const { return m_tmp.Path() / "config"; }
+    fs::path Company() const { return Root() / "Velmora Systems"; }
+
+    TempDir m_tmp;
+};
+
+// Start-up reads under its title (creating what is missing), then the
+// endpoint reads the fixed path: the port each finds, what the endpoint ends
+// with, and the files afterwards.
+TEST_P(ReadingTest, StartThenEndpoint) {
+    const ReadingCase& c = GetParam();
+    if (c.needsPermissionChecks && geteuid() == 0)
+        GTEST_SKIP() << "permission checks do not apply to root";
+    const fs::path zerantFile = Company() / "Zerant.conf";
+    const fs::path titledFile = Company() / (c.title + ".conf");
+    const fs::path outside = m_tmp.Path() / "outside";
+    if (c.zerant)
+        Write(zerantFile, *c.zerant);
+    if (c.titled)
+        Write(titledFile, *c.titled);
+    if (c.setup) {
+        fs::create_directories(Company());
+        fs::create_directories(outside);
+        c.setup(Company(), outside);
+    }
+    FileSettingsStore store(Root().string());
+
+    EXPECT_EQ(ReadStartupPort(store, c.title), c.startPort);
+    const EndpointSettings got = ReadEndpointSettings(store, c.startPort);
+    EXPECT_EQ(got.opened, c.endpoint.opened);
+    EXPECT_EQ(got.error, c.endpoint.error) << store.ErrorText(got.error);
+    EXPECT_EQ(got.port, c.endpoint.port);
+    EXPECT_EQ(got.debug, c.endpoint.debug);
+
+    if (fs::exists(zerantFile)) {
+        fs::permissions(zerantFile, fs::perms::owner_read, fs::perm_options::add);
+    }
+    EXPECT_EQ(fs::is_symlink(zerantFile) ? File("link") : Read(zerantFile), c.zerantAfter);
+    if (c.title != "Zerant") {
+        EXPECT_EQ(Read(titledFile), c.titledAfter);
+    }
+    if (c.setup) {
+        for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+            EXPECT_EQ(Read(entry.path()), "[1.01.013]\nUDP_PORT=3000\n") << entry.path();
+        }
+    }
+}
+
+std::string Section(const std::string& lines) {
+    return kEmptySection + lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, ReadingTest,
+    testing::Values(
+        ReadingCase{
+            "FirstRunOnEmptyStore", "Zerant", {}, {}, 2887, {true, 0, 2887, 0}, kEmptySection, {}},
+        ReadingCase{"Port3000",
+                    "Zerant",
+                    Section("UDP_PORT=3000\n"),
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    Section("UDP_PORT=3000\n"),
+                    {}},
+        ReadingCase{"DebugOn",
+                    "Zerant",
+                    Section("Debug=1\n"),
+                    {},
+                    2887,
+                    {true, 0, 2887, 1},
+                    Section("Debug=1\n"),
+                    {}},
+        ReadingCase{"DebugAllBits",
+                    "Zerant",
+                    Section("Debug=0xFFFFFFFF\n"),
+                    {},
+                    2887,
+                    {true, 0, 2887, -1},
+                    Section("Debug=0xFFFFFFFF\n"),
+                    {}},
+        ReadingCase{"QuotedString",
+                    "Zerant",
+                    Section("UDP_PORT=\"3000\"\n"),
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    Section("UDP_PORT=\"3000\"\n"),
+                    {}},
+        ReadingCase{"Word",
+                    "Zerant",
+                    Section("UDP_PORT=abc\nDebug=yes\n"),
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    Section("UDP_PORT=abc\nDebug=yes\n"),
+                    {}},
+        ReadingCase{"Hex",
+                    "Zerant",
+                    Section("UDP_PORT=0xBB8\n"),
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    Section("UDP_PORT=0xBB8\n"),
+                    {}},
+        ReadingCase{"OutOfRange",
+                    "Zerant",
+                    Section("UDP_PORT=4294967296\n"),
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    Section("UDP_PORT=4294967296\n"),
+                    {}},
+        ReadingCase{"ToolWithoutFixedPath",
+                    "Tool",
+                    {},
+                    {},
+                    2887,
+                    {false, ENOENT, 2887, 0},
+                    {},
+                    kEmptySection},
+        ReadingCase{"ToolKeepsItsPortWithoutFixedPath",
+                    "Tool",
+                    {},
+                    Section("UDP_PORT=4000\n"),
+                    4000,
+                    {false, ENOENT, 4000, 0},
+                    {},
+                    Section("UDP_PORT=4000\n")},
+        ReadingCase{"FixedPathWinsOverTool",
+                    "Tool",
+                    Section("UDP_PORT=3000\nDebug=2\n"),
+                    Section("UDP_PORT=4000\n"),
+                    4000,
+                    {true, 0, 3000, 2},
+                    Section("UDP_PORT=3000\nDebug=2\n"),
+                    Section("UDP_PORT=4000\n")},
+        ReadingCase{"FixedPathDefaultsWinOverTool",
+                    "Tool",
+                    kEmptySection,
+                    Section("UDP_PORT=4000\n"),
+                    4000,
+                    {true, 0, 2887, 0},
+                    kEmptySection,
+                    Section("UDP_PORT=4000\n")},
+        ReadingCase{"CrLf",
+                    "Zerant",
+                    "[1.01.013]\r\nUDP_PORT=3000\r\nDebug=1\r\n",
+                    {},
+                    3000,
+                    {true, 0, 3000, 1},
+                    "[1.01.013]\r\nUDP_PORT=3000\r\nDebug=1\r\n",
+                    {}},
+        ReadingCase{"DuplicateSections",
+                    "Zerant",
+                    Section("UDP_PORT=3000\n[1.01.013]\nUDP_PORT=4000\nDebug=1\n"),
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    Section("UDP_PORT=3000\n[1.01.013]\nUDP_PORT=4000\nDebug=1\n"),
+                    {}},
+        ReadingCase{"DuplicateKeys",
+                    "Zerant",
+                    Section("UDP_PORT=3000\nUDP_PORT=4000\n"),
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    Section("UDP_PORT=3000\nUDP_PORT=4000\n"),
+                    {}},
+        ReadingCase{"NoTrailingNewline",
+                    "Zerant",
+                    "[Other]\nUDP_PORT=5",
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    "[Other]\nUDP_PORT=5\n[1.01.013]\n",
+                    {}},
+        ReadingCase{"OtherSectionOnly",
+                    "Zerant",
+                    "; mine\n[Other]\nUDP_PORT=5\n",
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    "; mine\n[Other]\nUDP_PORT=5\n[1.01.013]\n",
+                    {}},
+        ReadingCase{"SectionWithoutTrailingNewline",
+                    "Zerant",
+                    "[1.01.013]\nUDP_PORT=3000",
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    "[1.01.013]\nUDP_PORT=3000",
+                    {}},
+        ReadingCase{"CorruptFileUntouched",
+                    "Zerant",
+                    kCorrupt,
+                    {},
+                    2887,
+                    {false, EILSEQ, 2887, 0},
+                    kCorrupt,
+                    {}},
+        ReadingCase{"UnreadableFile",
+                    "Zerant",
+                    Section("UDP_PORT=3000\n"),
+                    {},
+                    2887,
+                    {false, EACCES, 2887, 0},
+                    Section("UDP_PORT=3000\n"),
+                    {},
+                    [](const fs::path& company, const fs::path&) {
+                        fs::permissions(company / "Zerant.conf", fs::perms::none);
+                    },
+                    true},
+        ReadingCase{"SymlinkNotFollowed",
+                    "Zerant",
+                    {},
+                    {},
+                    2887,
+                    {false, ELOOP, 2887, 0},
+                    File("link"),
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        Write(outside / "target.conf", "[1.01.013]\nUDP_PORT=3000\n");
+                        fs::create_symlink(outside / "target.conf", company / "Zerant.conf");
+                    }},
+        ReadingCase{"DirectoryInPlaceOfFile",
+                    "Zerant",
+                    {},
+                    {},
+                    2887,
+                    {false, EISDIR, 2887, 0},
+                    {},
+                    {},
+                    [](const fs::path& company, const fs::path&) {
+                        fs::create_directory(company / "Zerant.conf");
+                    }}),
+    settings_files::ByLabel());
+
+// A missing configuration directory is made private, as are the levels below.
+TEST(StartupSettingsStore, MissingConfigDirectoryIsCreatedPrivate) {
+    TempDir tmp;
+    const fs::path root = tmp.Path() / "config";
+    FileSettingsStore store(root.string());
+    EXPECT_EQ(ReadStartupPort(store, "Zerant"), 2887u);
+    EXPECT_EQ(Mode(root), 0700u);
+    EXPECT_EQ(Mode(root / "Velmora Systems"), 0700u);
+    EXPECT_EQ(Mode(root / "Velmora Systems" / "Zerant.conf"), 0600u);
+}
+
+// A title that is no usable file name reads the default and creates nothing.
+TEST(StartupSettingsStore, UnusableTitleGivesTheDefault) {
+    TempDir tmp;
+    FileSettingsStore store((tmp.Path() / "config").string());
+    for (const std::string title : {"", "..", "a/b"}) {
+        EXPECT_EQ(ReadStartupPort(store, title), 2887u) << title;
+    }
+    EXPECT_FALSE(fs::exists(tmp.Path() / "config"));
+}
+
+}  // namespace
