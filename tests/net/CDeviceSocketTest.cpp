@@ -217,7 +217,7 @@ TEST_F(CDeviceSocketTest, NotificationWithAnErrorReadsNothing) {
     socket.SendRequest();
     UdpPeer device;
     device.SendTo(socket.LocalPort(), Request(42, 9));
-    usleep(50000);  // let the datagram arrive
+    // Over loopback the datagram is queued before sendto returns.
     socket.OnReadable(ECONNREFUSED);
     EXPECT_TRUE(owner.results.empty());
     EXPECT_EQ(socket.DoReceive(), 0) << "the datagram should still be waiting";
