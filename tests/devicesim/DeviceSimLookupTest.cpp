@@ -1,0 +1,99 @@
+// Lookup requests: who answers, on which port, with which bytes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DeviceReply.h"
+#include "UdpProbe.h"
+#include "support/DeviceSim.h"
+#include "support/PrivateNetwork.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const ExpectedReply kLookupReplyB{0x40, 1, kMacBytesB, 0, {127, 0, 0, 8}};
+
+TEST(DeviceSimLookup, EachDeviceAnswersOnlyForItsOwnMac) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7", "--device",
+                   std::string(kMacB) + "=127.0.0.8"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    EXPECT_EQ(sim.ReadyLine(), "ready port=2887 devices=2");
+    UdpProbe probe;
+
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupB));
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyB));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA));
+
+    const Bytes unknown = HexBytes("00 11 40 01 00 40 96 01 02 03 00 00 00 00 00 00 01");
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, unknown));
+    EXPECT_FALSE(probe.Receive(300ms)) << "no device has that MAC";
+    EXPECT_EQ(sim.WaitForLogLines(3).size(), 3u);
+}
+
+TEST(DeviceSimLookup, ReplyIs42BytesWithTheRequesterAndRestZero) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", std::string(kMacA) + "=192.168.1.20"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    const Bytes lookup = HexBytes("00 11 40 01 00 40 96 0A 0B 0C 02 11 22 33 44 55 01");
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, lookup));
+    const auto reply = probe.Receive();
+    ASSERT_TRUE(reply);
+    Bytes expected(42, 0);
+    const Bytes head = HexBytes("00 2A 40 01 02 11 22 33 44 55 00 40 96 0A 0B 0C");
+    std::copy(head.begin(), head.end(), expected.begin());
+    const Bytes ip{192, 168, 1, 20};
+    std::copy(ip.begin(), ip.end(), expected.begin() + 38);
+    EXPECT_EQ(*reply, expected);
+}
+
+TEST(DeviceSimLookup, OtherPortTakesLookupsWhile2887TakesSetSsidOnly) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--port", "3000", "--device", std::string(kMacA) + "=127.0.0.7"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    EXPECT_EQ(sim.ReadyLine(), "ready port=3000 devices=1");
+    UdpProbe probe;
+
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_FALSE(probe.Receive(300ms)) << "lookup on 2887 while the device listens on 3000";
+    ASSERT_TRUE(probe.SendTo("127.0.0.7", 3000, kSetSsidA));
+    EXPECT_FALSE(probe.Receive(300ms)) << "SET SSID is taken on 2887 only";
+
+    ASSERT_TRUE(probe.SendTo(kGroup, 3000, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA));
+    ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kSetSsidA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x42, 5, kMacBytesA, 0, {127, 0, 0, 7}}));
+}
+
+// A unicast reaches a real device only at its own address.
+TEST(DeviceSimLookup, UnicastCountsOnlyAtTheDeviceAddress) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    ASSERT_TRUE(probe.SendTo("127.0.0.1", kDefaultPort, kLookupA));
+    EXPECT_FALSE(probe.Receive(300ms));
+    ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA));
+}
+
+TEST(DeviceSimLookup, DelayHoldsEachAnswerWithoutLosingRequests) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--delay-ms", "300", "--device", std::string(kMacA) + "=127.0.0.7", "--device",
+                   std::string(kMacB) + "=127.0.0.8"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupB));
+    EXPECT_FALSE(probe.Receive(200ms)) << "answered before the delay";
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 290ms);
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyB));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The emulator as a program: command line, start-up refusal, stopping.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "DeviceReply.h"
+#include "UdpProbe.h"
+#include "support/DeviceSim.h"
+#include "support/PrivateNetwork.h"
+
+namespace {
+
+const std::string kDeviceA = std::string(kMacA) + "=127.0.0.7";
+
+class DeviceSimStopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeviceSimStopSignal, ExitsWithZero) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", kDeviceA});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    ASSERT_TRUE(probe.Receive());
+    ASSERT_EQ(kill(sim.Pid(), GetParam()), 0);
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeviceSimStopSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& testInfo) {
+                             return testInfo.param == SIGTERM ? "Term" : "Int";
+                         });
+
+TEST(DeviceSimProcess, RestartsOnTheSamePort) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    for (int run = 0; run < 2; ++run) {
+        DeviceSim sim({"--device", kDeviceA});
+        ASSERT_TRUE(sim.Started()) << sim.Failure();
+        UdpProbe probe;
+        ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+        EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA)) << "run " << run;
+    }
+}
+
+struct BadArgs {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const BadArgs& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceSimBadOptions : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(DeviceSimBadOptions, ExitWith2AndUsage) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::Run(GetParam().args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: zerant-devicesim"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSimBadOptions,
+    ::testing::Values(
+        BadArgs{"NoDevice", {}, "at least one --device"},
+        BadArgs{"Unknown", {"--device", kDeviceA, "--bogus"}, "unknown argument '--bogus'"},
+        BadArgs{"Positional", {"--device", kDeviceA, "extra"}, "unknown argument 'extra'"},
+        BadArgs{"DeviceWithoutIp", {"--device", kMacA}, "--device needs MAC=IP"},
+        BadArgs{"DeviceMissing", {"--device"}, "--device needs MAC=IP"},
+        BadArgs{"MacFivePairs", {"--device", "00-40-96-0a-0b=127.0.0.7"}, "--device needs MAC=IP"},
+        BadArgs{"MacMixedSeparators", {"--device", "00-40:96-0a-0b-0c=127.0.0.7"}, "MAC=IP"},
+        BadArgs{"MacNotHex", {"--device", "00-40-96-0a-0b-0g=127.0.0.7"}, "MAC=IP"},
+        BadArgs{"IpOutOfRange", {"--device", std::string(kMacA) + "=256.0.0.1"}, "MAC=IP"},
+        BadArgs{"IpMulticast", {"--device", std::string(kMacA) + "=224.0.1.40"}, "MAC=IP"},
+        BadArgs{"DuplicateMac",
+                {"--device", kDeviceA, "--device", "00:40:96:0A:0B:0C=127.0.0.8"},
+                "given twice"},
+        BadArgs{"PortZero", {"--device", kDeviceA, "--port", "0"}, "--port: '0'"},
+        BadArgs{"PortTooBig", {"--device", kDeviceA, "--port", "65536"}, "--port: '65536'"},
+        BadArgs{"PortMissing", {"--device", kDeviceA, "--port"}, "--port needs a value"},
+        BadArgs{"PortSigned", {"--device", kDeviceA, "--port=+3000"}, "--port: '+3000'"},
+        BadArgs{"StatusTooBig", {"--device", kDeviceA, "--ssid-status", "256"}, "--ssid-status"},
+        BadArgs{"KindTooBig", {"--device", kDeviceA, "--reply-kind", "0x100"}, "--reply-kind"},
+        BadArgs{"KindNotNumber", {"--device", kDeviceA, "--reply-kind", "0x"}, "--reply-kind"},
+        BadArgs{"DelayNegative", {"--device", kDeviceA, "--delay-ms", "-1"}, "--delay-ms"},
+        BadArgs{"FlagWithValue", {"--device", kDeviceA, "--silent=1"}, "--silent takes no value"},
+        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::Run({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* text : {"usage: zerant-devicesim", "--device MAC=IP", "--keep-ip",
+                             "--reply-kind", "SET IP", "sends no reply"}) {
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    }
+}
+
+TEST(DeviceSimProcess, UnwritableLogFails) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::Run({"--device", kDeviceA, "--log", "/nonexistent/dir/log"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("/nonexistent/dir/log"), std::string::npos) << result.err;
+}
+
+// In a namespace of its own that has one more interface than lo, traffic could
+// leave through it: the emulator must not start there.
+TEST(DeviceSimProcess, RefusesANamespaceWithOtherInterfaces) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::RunCommand(
+        {"unshare", "--user", "--map-root-user", "--net", "sh", "-c",
+         "ip link add zsim0 type veth peer name zsim1 || exit 77; exec \"$0\" \"$@\"",
+         ZERANT_DEVICESIM_PATH, "--device", kDeviceA});
+    if (result.exitCode == 77)
+        GTEST_SKIP() << "cannot add an interface here: " << result.err;
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("refusing to start"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace

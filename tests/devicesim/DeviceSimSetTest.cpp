@@ -1,0 +1,141 @@
+// SET IP and SET SSID: what the devices take and how they answer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DeviceReply.h"
+#include "UdpProbe.h"
+#include "support/DeviceSim.h"
+#include "support/PrivateNetwork.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Bytes SetIpA(const Bytes& ip) {
+    Bytes request = HexBytes("00 14 42 06 00 40 96 0A 0B 0C 00 00 00 00 00 00");
+    request.insert(request.end(), ip.begin(), ip.end());
+    return request;
+}
+
+struct SetIpCase {
+    const char* name;
+    std::vector<std::string> options;
+    Bytes assigned;
+    Bytes expected;  // the address of the readback
+};
+
+void PrintTo(const SetIpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceSimSetIp : public ::testing::TestWithParam<SetIpCase> {};
+
+// The device sends nothing for SET IP: the first reply is the readback of the
+// lookup that follows it.
+TEST_P(DeviceSimSetIp, ReadbackShowsTheAddressTheDeviceHolds) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"--device", std::string(kMacA) + "=127.0.0.7"});
+    DeviceSim sim(args);
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA(GetParam().assigned)));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x40, 1, kMacBytesA, 0, GetParam().expected}));
+    EXPECT_FALSE(probe.Receive(200ms));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x40, 1, kMacBytesA, 0, GetParam().expected}))
+        << "the address stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSimSetIp,
+    ::testing::Values(SetIpCase{"Takes", {}, {127, 0, 0, 9}, {127, 0, 0, 9}},
+                      SetIpCase{"KeepIp", {"--keep-ip"}, {127, 0, 0, 9}, {127, 0, 0, 7}},
+                      SetIpCase{"RefusesZero", {}, {0, 0, 0, 0}, {127, 0, 0, 7}},
+                      SetIpCase{"RefusesMulticast", {}, {224, 0, 1, 40}, {127, 0, 0, 7}},
+                      SetIpCase{"RefusesBroadcast", {}, {255, 255, 255, 255}, {127, 0, 0, 7}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(DeviceSimSetIpUnicast, SetSsidFollowsTheNewAddress) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA({127, 0, 0, 9})));
+    ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kSetSsidA));
+    EXPECT_FALSE(probe.Receive(300ms)) << "the old address is given up";
+    ASSERT_TRUE(probe.SendTo("127.0.0.9", kDefaultPort, kSetSsidA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x42, 5, kMacBytesA, 0, {127, 0, 0, 9}}));
+}
+
+TEST(DeviceSimSetIpUnicast, AssignedAddressesFollowTheDevice) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--assign-addresses", "--device", std::string(kMacA) + "=10.0.0.7"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    ASSERT_TRUE(probe.SendTo("10.0.0.7", kDefaultPort, kSetSsidA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x42, 5, kMacBytesA, 0, {10, 0, 0, 7}}));
+
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA({10, 0, 0, 8})));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x40, 1, kMacBytesA, 0, {10, 0, 0, 8}}));
+    ASSERT_TRUE(probe.SendTo("10.0.0.8", kDefaultPort, kSetSsidA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x42, 5, kMacBytesA, 0, {10, 0, 0, 8}}));
+    EXPECT_FALSE(probe.SendTo("10.0.0.7", kDefaultPort, kSetSsidA) && probe.Receive(300ms))
+        << "10.0.0.7 is no longer on lo";
+}
+
+struct SsidCase {
+    const char* name;
+    std::vector<std::string> options;
+    Bytes request;
+    std::uint8_t kind;
+    std::uint8_t status;
+};
+
+void PrintTo(const SsidCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceSimSetSsid : public ::testing::TestWithParam<SsidCase> {};
+
+TEST_P(DeviceSimSetSsid, ReplyCarriesTheConfiguredKindAndStatus) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"--device", std::string(kMacA) + "=127.0.0.7"});
+    DeviceSim sim(args);
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpProbe probe;
+    ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, GetParam().request));
+    EXPECT_TRUE(IsReply(probe.Receive(),
+                        {GetParam().kind, 5, kMacBytesA, GetParam().status, {127, 0, 0, 7}}));
+}
+
+const Bytes kSetSsidHome =
+    HexBytes("00 18 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 04 00 68 6F 6D 65");
+const Bytes kSetSsidEmpty = HexBytes("00 14 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 00 00");
+
+Bytes LongestSetSsid() {
+    Bytes request = HexBytes("08 00 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 EC 07");
+    request.resize(2048, 'x');
+    return request;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSimSetSsid,
+    ::testing::Values(
+        SsidCase{"Defaults", {}, kSetSsidA, 0x42, 0},
+        SsidCase{"EvenLength", {}, kSetSsidHome, 0x42, 0},
+        SsidCase{"EmptyValue", {}, kSetSsidEmpty, 0x42, 0},
+        SsidCase{"Longest", {}, LongestSetSsid(), 0x42, 0},
+        SsidCase{"StatusInvalid", {"--ssid-status", "1"}, kSetSsidA, 0x42, 1},
+        SsidCase{"StatusHex", {"--ssid-status", "0xff"}, kSetSsidA, 0x42, 0xFF},
+        SsidCase{"KindHex", {"--reply-kind", "0x40"}, kSetSsidA, 0x40, 0},
+        SsidCase{"KindDecimal", {"--reply-kind=67", "--ssid-status=2"}, kSetSsidA, 0x43, 2}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace

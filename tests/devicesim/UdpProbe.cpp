@@ -1,0 +1,55 @@
+#include "UdpProbe.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+
+Bytes HexBytes(const std::string& text) {
+    Bytes bytes;
+    std::istringstream in(text);
+    std::string pair;
+    while (in >> pair)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
+    return bytes;
+}
+
+UdpProbe::UdpProbe() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    const int ttl = 255;
+    setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    socklen_t length = sizeof local;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length);
+    m_port = ntohs(local.sin_port);
+}
+
+UdpProbe::~UdpProbe() {
+    close(m_fd);
+}
+
+bool UdpProbe::SendTo(const std::string& address, std::uint16_t port, const Bytes& bytes) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1)
+        return false;
+    return sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                  sizeof to) == static_cast<ssize_t>(bytes.size());
+}
+
+std::optional<Bytes> UdpProbe::Receive(std::chrono::milliseconds timeout) {
+    pollfd watched{m_fd, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(timeout.count())) <= 0)
+        return std::nullopt;
+    Bytes bytes(65536);
+    const ssize_t n = recv(m_fd, bytes.data(), bytes.size(), 0);
+    if (n < 0)
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(n));
+    return bytes;
+}
