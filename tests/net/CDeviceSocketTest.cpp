@@ -65,6 +65,16 @@ public:
         return *endpoint;
     }
 
+    // An endpoint with the given settings that has sent one lookup, so that
+    // its socket exists.
+    CDeviceSocket& AfterFirstRequest(const std::string& lines) {
+        Settings(lines);
+        CDeviceSocket& socket = Endpoint();
+        Load(Request(17, 1));
+        socket.SendRequest();
+        return socket;
+    }
+
     // Puts a request into the send buffer as the controller does.
     void Load(const Bytes& request) {
         std::copy(request.begin(), request.end(), send.begin());
@@ -167,10 +177,7 @@ TEST_F(CDeviceSocketTest, SecondRequestReusesTheSocket) {
 }
 
 TEST_F(CDeviceSocketTest, ReplyFromAnySenderReachesTheOwnerAndTheReplyHalf) {
-    Settings("");
-    CDeviceSocket& socket = Endpoint();
-    Load(Request(17, 1));
-    socket.SendRequest();
+    CDeviceSocket& socket = AfterFirstRequest("");
     UdpPeer stranger;
     const Bytes reply = Request(42, 0x77);
     stranger.SendTo(socket.LocalPort(), reply);
@@ -181,10 +188,7 @@ TEST_F(CDeviceSocketTest, ReplyFromAnySenderReachesTheOwnerAndTheReplyHalf) {
 }
 
 TEST_F(CDeviceSocketTest, LongReplyKeepsItsFirst2048BytesAndFails) {
-    Settings("Debug=1\n");
-    CDeviceSocket& socket = Endpoint();
-    Load(Request(17, 1));
-    socket.SendRequest();
+    CDeviceSocket& socket = AfterFirstRequest("Debug=1\n");
     Bytes reply(3000);
     for (std::size_t i = 0; i < reply.size(); ++i)
         reply[i] = static_cast<unsigned char>(i % 251);
@@ -200,10 +204,7 @@ TEST_F(CDeviceSocketTest, LongReplyKeepsItsFirst2048BytesAndFails) {
 }
 
 TEST_F(CDeviceSocketTest, NothingWaitingFailsSilentlyEvenWithDebug) {
-    Settings("Debug=1\n");
-    CDeviceSocket& socket = Endpoint();
-    Load(Request(17, 1));
-    socket.SendRequest();
+    CDeviceSocket& socket = AfterFirstRequest("Debug=1\n");
     recv[0] = 0x33;
     EXPECT_EQ(socket.DoReceive(), -1);
     EXPECT_EQ(recv[0], 0x33);
@@ -211,10 +212,7 @@ TEST_F(CDeviceSocketTest, NothingWaitingFailsSilentlyEvenWithDebug) {
 }
 
 TEST_F(CDeviceSocketTest, NotificationWithAnErrorReadsNothing) {
-    Settings("");
-    CDeviceSocket& socket = Endpoint();
-    Load(Request(17, 1));
-    socket.SendRequest();
+    CDeviceSocket& socket = AfterFirstRequest("");
     UdpPeer device;
     device.SendTo(socket.LocalPort(), Request(42, 9));
     // Over loopback the datagram is queued before sendto returns.
