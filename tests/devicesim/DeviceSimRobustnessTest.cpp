@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 
 #include "DeviceReply.h"
@@ -119,9 +118,11 @@ TEST(DeviceSimLog, LineShowsSenderDestinationTtlAndBytes) {
     EXPECT_EQ(lines[0], from +
                             " to=224.0.1.40:2887 ttl=255 len=17 data=00 11 40 01 00 40 96 0A "
                             "0B 0C 00 00 00 00 00 00 01");
+    // Unicast goes out with the system's default TTL.
+    EXPECT_TRUE(lines[1].starts_with(from + " to=127.0.0.7:2887 ttl=")) << lines[1];
     EXPECT_TRUE(
-        std::regex_match(lines[1], std::regex(from + " to=127\\.0\\.0\\.7:2887 ttl=[0-9]+ "
-                                                     "len=24 data=00 18 42 05 .* 61 62 63 00")))
+        lines[1].ends_with(" len=24 data=00 18 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 "
+                           "B4 00 04 00 61 62 63 00"))
         << lines[1];
 }
 
