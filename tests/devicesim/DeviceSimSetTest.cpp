@@ -20,6 +20,11 @@ Bytes SetIpA(const Bytes& ip) {
     return request;
 }
 
+std::vector<std::string> WithDeviceA(std::vector<std::string> options) {
+    options.insert(options.end(), {"--device", std::string(kMacA) + "=127.0.0.7"});
+    return options;
+}
+
 struct SetIpCase {
     const char* name;
     std::vector<std::string> options;
@@ -37,9 +42,7 @@ class DeviceSimSetIp : public ::testing::TestWithParam<SetIpCase> {};
 // lookup that follows it.
 TEST_P(DeviceSimSetIp, ReadbackShowsTheAddressTheDeviceHolds) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
-    std::vector<std::string> args = GetParam().options;
-    args.insert(args.end(), {"--device", std::string(kMacA) + "=127.0.0.7"});
-    DeviceSim sim(args);
+    DeviceSim sim(WithDeviceA(GetParam().options));
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     UdpProbe probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA(GetParam().assigned)));
@@ -105,9 +108,7 @@ class DeviceSimSetSsid : public ::testing::TestWithParam<SsidCase> {};
 
 TEST_P(DeviceSimSetSsid, ReplyCarriesTheConfiguredKindAndStatus) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
-    std::vector<std::string> args = GetParam().options;
-    args.insert(args.end(), {"--device", std::string(kMacA) + "=127.0.0.7"});
-    DeviceSim sim(args);
+    DeviceSim sim(WithDeviceA(GetParam().options));
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     UdpProbe probe;
     ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, GetParam().request));

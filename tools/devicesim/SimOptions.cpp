@@ -87,6 +87,45 @@ bool ReadNumber(ArgumentReader& reader, unsigned long min, unsigned long max, un
     return true;
 }
 
+struct NumberOption {
+    const char* name;
+    unsigned long min;
+    unsigned long max;
+    void (*store)(SimOptions&, unsigned long);
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--port", 1, 65535,
+     [](SimOptions& o, unsigned long v) { o.port = static_cast<std::uint16_t>(v); }},
+    {"--ssid-status", 0, 255,
+     [](SimOptions& o, unsigned long v) { o.ssidStatus = static_cast<std::uint8_t>(v); }},
+    {"--reply-kind", 0, 255,
+     [](SimOptions& o, unsigned long v) { o.replyKind = static_cast<std::uint8_t>(v); }},
+    {"--delay-ms", 0, 60000,
+     [](SimOptions& o, unsigned long v) { o.delayMs = static_cast<unsigned>(v); }},
+};
+
+struct FlagOption {
+    const char* name;
+    bool SimOptions::*member;
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--keep-ip", &SimOptions::keepIp},
+    {"--silent", &SimOptions::silent},
+    {"--assign-addresses", &SimOptions::assignAddresses},
+    {"--allow-host-network", &SimOptions::allowHostNetwork},
+};
+
+template <typename Option, std::size_t N>
+const Option* Find(const Option (&table)[N], const std::string& name) {
+    for (const Option& option : table) {
+        if (name == option.name)
+            return &option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& options,
@@ -94,24 +133,22 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
     ArgumentReader reader(argc, argv);
     while (reader.Next()) {
         const std::string& name = reader.Name();
-        const bool flag = name == "--help" || name == "-h" || name == "--keep-ip" ||
-                          name == "--silent" || name == "--assign-addresses" ||
-                          name == "--allow-host-network";
-        if (flag && reader.HasInlineValue()) {
+        const FlagOption* flag = Find(kFlagOptions, name);
+        const NumberOption* numeric = Find(kNumberOptions, name);
+        if ((flag || name == "--help" || name == "-h") && reader.HasInlineValue()) {
             error = name + " takes no value";
             return ParseOutcome::Error;
         }
-        unsigned long number = 0;
-        if (name == "--help" || name == "-h") {
+        if (flag) {
+            options.*(flag->member) = true;
+        } else if (numeric) {
+            unsigned long number = 0;
+            if (!ReadNumber(reader, numeric->min, numeric->max, number, error)) {
+                return ParseOutcome::Error;
+            }
+            numeric->store(options, number);
+        } else if (name == "--help" || name == "-h") {
             return ParseOutcome::Help;
-        } else if (name == "--keep-ip") {
-            options.keepIp = true;
-        } else if (name == "--silent") {
-            options.silent = true;
-        } else if (name == "--assign-addresses") {
-            options.assignAddresses = true;
-        } else if (name == "--allow-host-network") {
-            options.allowHostNetwork = true;
         } else if (name == "--device") {
             const auto text = reader.Value();
             const auto device = text ? ParseDevice(*text) : std::nullopt;
@@ -128,22 +165,6 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
                 return ParseOutcome::Error;
             }
             options.devices.push_back(*device);
-        } else if (name == "--port") {
-            if (!ReadNumber(reader, 1, 65535, number, error))
-                return ParseOutcome::Error;
-            options.port = static_cast<std::uint16_t>(number);
-        } else if (name == "--ssid-status") {
-            if (!ReadNumber(reader, 0, 255, number, error))
-                return ParseOutcome::Error;
-            options.ssidStatus = static_cast<std::uint8_t>(number);
-        } else if (name == "--reply-kind") {
-            if (!ReadNumber(reader, 0, 255, number, error))
-                return ParseOutcome::Error;
-            options.replyKind = static_cast<std::uint8_t>(number);
-        } else if (name == "--delay-ms") {
-            if (!ReadNumber(reader, 0, 60000, number, error))
-                return ParseOutcome::Error;
-            options.delayMs = static_cast<unsigned>(number);
         } else if (name == "--log") {
             const auto path = reader.Value();
             if (!path || path->empty()) {
@@ -177,7 +198,7 @@ no interface but lo), for example through scripts/netns-run.
   --keep-ip            accept SET IP but keep the old address
   --ssid-status N      status byte of the SET SSID reply (default 0)
   --reply-kind N       kind byte of the SET SSID reply (default 0x42)
-  --silent             receive and log every datagram, answer none
+  --silent             receive and log every datagram; act on none, answer none
   --delay-ms N         wait N ms (0 to 60000) before each answer
   --log FILE           append one line per datagram received to FILE:
                        from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
