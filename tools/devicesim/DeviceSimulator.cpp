@@ -54,8 +54,8 @@ const char* Name(RequestType type) {
 
 DeviceSimulator::DeviceSimulator(const SimOptions& options, AddressAssigner& assigner)
     : m_options(options), m_assigner(assigner) {
-    for (const DeviceSpec& spec : options.devices)
-        m_devices.push_back({spec.mac, spec.ip, {}});
+    for (const DeviceConfig& config : options.devices)
+        m_devices.push_back({config.mac, config.ip, {}});
 }
 
 bool DeviceSimulator::TakeInitialAddresses(std::string& error) {

@@ -24,7 +24,7 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
     return value;
 }
 
-std::optional<DeviceSpec> ParseDevice(std::string_view text) {
+std::optional<DeviceConfig> ParseDevice(std::string_view text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<DeviceSpec> ParseDevice(std::string_view text) {
     const auto ip = Ipv4Address::Parse(text.substr(equals + 1));
     if (!mac || !ip || !ip->IsUsableByDevice())
         return std::nullopt;
-    return DeviceSpec{*mac, *ip};
+    return DeviceConfig{*mac, *ip};
 }
 
 class ArgumentReader {
@@ -159,7 +159,7 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
             }
             const bool duplicate =
                 std::any_of(options.devices.begin(), options.devices.end(),
-                            [&](const DeviceSpec& other) { return other.mac == device->mac; });
+                            [&](const DeviceConfig& other) { return other.mac == device->mac; });
             if (duplicate) {
                 error = "--device " + device->mac.ToString() + " is given twice";
                 return ParseOutcome::Error;

@@ -11,13 +11,13 @@ namespace devicesim {
 
 inline constexpr std::uint16_t kSsidPort = 2887;
 
-struct DeviceSpec {
+struct DeviceConfig {
     MacAddress mac;
     Ipv4Address ip;
 };
 
 struct SimOptions {
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceConfig> devices;
     std::uint16_t port = kSsidPort;
     bool keepIp = false;
     std::uint8_t ssidStatus = 0;
