@@ -1,0 +1,141 @@
+#include "BatchRunner.h"
+
+#include <ostream>
+
+#include "BatchFile.h"
+#include "CliOptions.h"
+#include "JsonWriter.h"
+#include "TerminalText.h"
+#include "WindowSession.h"
+
+namespace {
+
+class BatchReport {
+public:
+    BatchReport(const CliOptions& options, std::size_t total, std::ostream& out, std::ostream& err)
+        : m_options(options), m_total(total), m_out(out), m_err(err) {}
+
+    void Skipped(const BatchRow& row) {
+        ++m_index;
+        ++m_skipped;
+        m_err << Prefix() << "line " << row.line << " skipped: " << TerminalText(row.problem)
+              << '\n';
+        Json(row, row.mac, {}, "invalid-input", row.problem);
+    }
+
+    void Done(const BatchRow& row, const ExchangeOutcome& outcome) {
+        ++m_index;
+        if (outcome.result == "ok") {
+            ++m_ok;
+        } else {
+            ++m_failed;
+        }
+        m_err << Prefix() << TerminalText(outcome.mac.empty() ? row.mac : outcome.mac) << ' '
+              << outcome.result;
+        if (!outcome.ip.empty())
+            m_err << ' ' << outcome.ip;
+        if (!outcome.message.empty())
+            m_err << ": " << TerminalText(outcome.message);
+        m_err << '\n';
+        Json(row, outcome.mac, outcome.ip, outcome.result, outcome.message);
+    }
+
+    // The summary line; gives the exit code.
+    int Finish() {
+        m_err << m_total << (m_total == 1 ? " row: " : " rows: ") << m_ok << " ok, " << m_failed
+              << " failed, " << m_skipped << " skipped";
+        if (m_options.dryRun)
+            m_err << " (dry run: nothing sent)";
+        m_err << '\n';
+        m_err.flush();
+        m_out.flush();
+        return m_ok == m_total ? kExitOk : kExitBatchFailed;
+    }
+
+private:
+    std::string Prefix() const {
+        return "[" + std::to_string(m_index) + "/" + std::to_string(m_total) + "] ";
+    }
+
+    void Json(const BatchRow& row, const std::string& mac, const std::string& ip,
+              const std::string& result, const std::string& message) {
+        if (!m_options.json)
+            return;
+        JsonWriter json;
+        json.Field("line", static_cast<long long>(row.line))
+            .Field("mac", mac)
+            .Field("ip", ip)
+            .Field("ssid", row.ssid)
+            .Field("result", result)
+            .Field("message", message);
+        if (m_options.dryRun)
+            json.Field("dryRun", true);
+        m_out << json.Text() << '\n';
+        m_out.flush();
+    }
+
+    const CliOptions& m_options;
+    const std::size_t m_total;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::size_t m_index = 0;
+    std::size_t m_ok = 0;
+    std::size_t m_failed = 0;
+    std::size_t m_skipped = 0;
+};
+
+}  // namespace
+
+int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    const BatchFile file = LoadBatchFile(options.file);
+    if (!file.error.empty()) {
+        err << "zerant-cli: " << TerminalText(file.error) << '\n';
+        return kExitUsage;
+    }
+    BatchReport report(options, file.rows.size(), out, err);
+
+    if (options.dryRun) {
+        for (const BatchRow& row : file.rows) {
+            if (!row.problem.empty()) {
+                report.Skipped(row);
+                continue;
+            }
+            ExchangeOutcome checked;
+            checked.result = "ok";
+            checked.mac = row.normalisedMac;
+            checked.ip = row.ip;
+            checked.message = "not sent";
+            report.Done(row, checked);
+        }
+        return report.Finish();
+    }
+
+    WindowSession session(options, err);
+    std::size_t next = 0;
+    const bool opened = session.Run([&] {
+        for (; next < file.rows.size(); ++next) {
+            const BatchRow& row = file.rows[next];
+            if (!row.problem.empty()) {
+                report.Skipped(row);
+                continue;
+            }
+            report.Done(row, session.Set(row.mac, row.ip, row.ssid));
+        }
+    });
+    if (!opened) {
+        // The start-up failed (its box is printed): no row was sent.
+        for (; next < file.rows.size(); ++next) {
+            const BatchRow& row = file.rows[next];
+            if (!row.problem.empty()) {
+                report.Skipped(row);
+                continue;
+            }
+            ExchangeOutcome failed;
+            failed.result = "error";
+            failed.mac = row.mac;
+            failed.message = session.LastBoxText();
+            report.Done(row, failed);
+        }
+    }
+    return report.Finish();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of zerant-cli:
+//
+//   zerant-cli get MAC
+//   zerant-cli set MAC IP [--ssid SSID] [--yes | --no]
+//   zerant-cli batch FILE [--dry-run] [--yes | --no]
+//   options for every command: --json --port N --debug --help --version
+//
+// Options may come before or after the operands; "--" ends the options, so
+// that an operand may start with "-". An option value is the next argument,
+// or follows "=" in the same argument (--port=3000).
+
+enum class CliCommand { None, Get, Set, Batch };
+
+// How the question "Device has a different IP assigned: ..." is answered.
+enum class CliAnswer { Ask, Yes, No };
+
+struct CliOptions {
+    CliCommand command = CliCommand::None;
+    std::string mac;
+    std::string ip;
+    std::string ssid;  // empty: no SSID is set
+    std::string file;
+    bool dryRun = false;
+    bool json = false;
+    bool debug = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::uint32_t> port;
+    CliAnswer answer = CliAnswer::Ask;
+};
+
+struct CliParse {
+    CliOptions options;
+    std::string error;  // empty when the command line is usable
+    bool Ok() const { return error.empty(); }
+};
+
+// Reads the arguments after the program name. --help and --version win over
+// every other argument, except over an unknown option.
+CliParse ParseCliOptions(const std::vector<std::string>& args);
+
+// The --help text and the --version line.
+std::string CliUsage();
+constexpr const char* kCliVersionLine = "zerant-cli 1.01.013";
+
+// Exit codes.
+enum CliExit : int {
+    kExitOk = 0,
+    kExitError = 1,
+    kExitUsage = 2,  // a usage error or refused input
+    kExitNoAnswer = 3,
+    kExitRefused = 4,  // the device refused, or the question was answered No
+    kExitBatchFailed = 5,
+};

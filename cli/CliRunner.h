@@ -1,0 +1,10 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// zerant-cli: reads the arguments after the program name, runs the command
+// and gives the exit code. Results go to out, boxes, progress and errors to
+// err.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,60 @@
+#include "TerminalText.h"
+
+#include <cstdio>
+
+#include "Utf8.h"
+
+namespace {
+
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || IsLineBreak(c);
+}
+
+void AppendByteEscapes(std::string& out, std::string_view bytes) {
+    for (char c : bytes) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02x",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += buf;
+    }
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsBlank(text[i])) {
+            std::size_t end = i;
+            bool lineBreak = false;
+            while (end < text.size() && IsBlank(text[end])) {
+                lineBreak = lineBreak || IsLineBreak(text[end]);
+                ++end;
+            }
+            if (lineBreak) {
+                out += ' ';
+                i = end;
+                continue;
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        std::size_t length = Utf8SequenceLength(text, i, codePoint);
+        if (length == 0 || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+            AppendByteEscapes(out, text.substr(i, length == 0 ? 1 : length));
+            i += length == 0 ? 1 : length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
