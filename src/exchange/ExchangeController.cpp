@@ -20,20 +20,23 @@ constexpr std::uint32_t kSetTimeoutTicks = 40;
 // Reply fields: kind at 2, device MAC at 10, status at 16, IP address at 38.
 constexpr std::size_t kKindOffset = 2;
 constexpr std::size_t kMacOffset = 10;
+constexpr std::size_t kStatusOffset = 16;
 constexpr std::size_t kIpOffset = 38;
 constexpr unsigned char kSsidReplyKind = 0x42;
 // The shortest datagrams that hold the fields a state reads.
-constexpr std::int32_t kMinAddressReply = kIpOffset + 4;  // MAC and IP address
-constexpr std::int32_t kMinSsidReply = 16 + 1;            // kind and status
+constexpr std::int32_t kMinAddressReply = kIpOffset + 4;   // MAC and IP address
+constexpr std::int32_t kMinSsidReply = kStatusOffset + 1;  // kind and status
+
+// ASCII letters only: the texts are single bytes and MAC texts hold nothing else.
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i]))
+        if (FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     }
     return true;
@@ -52,12 +55,18 @@ const char* SsidVerdict(int status) {
     }
 }
 
-// Points the endpoint at the request just built and at the reply half.
-void AimEndpoint(CDevicePacket& packet, CDeviceSocket& socket) {
-    socket.m_pSendBuf = packet.m_pRequest;
-    socket.m_nSendLen = packet.RequestLength();
-    socket.m_pRecvBuf = packet.m_pReply;
+// Multicasts the request just built, with the reply half to receive into,
+// and waits for the answer: button disabled, counter restarted.
+void MulticastAndAwait(CZerantDlg& dlg) {
+    CDeviceSocket& socket = dlg.m_socket;
+    socket.m_pSendBuf = dlg.m_packet.m_pRequest;
+    socket.m_nSendLen = dlg.m_packet.RequestLength();
+    socket.m_pRecvBuf = dlg.m_packet.m_pReply;
     socket.m_nRecvSize = static_cast<std::int32_t>(CDevicePacket::kHalfSize);
+    socket.SendRequest();
+    dlg.EnableAction(false);
+    dlg.m_nTickCount = 0;
+    dlg.m_bWaiting = 1;
 }
 
 }  // namespace
@@ -67,21 +76,18 @@ void CZerantDlg::OnAction() {
     ExchangeData(true);
     m_packet.SetSourceMac(m_strSourceMac);
 
+    // Both functions begin with the MAC text.
+    if (!ValidateMacId()) {
+        MessageBox("Invalid MAC ID", "Input Error");
+        return;
+    }
     if (m_bGetMode != 0) {
-        if (!ValidateMacId()) {
-            MessageBox("Invalid MAC ID", "Input Error");
-            return;
-        }
         m_nTimeoutTicks = kLookupTimeoutTicks;
         m_nState = 1;
         StartGetIp();
         return;
     }
 
-    if (!ValidateMacId()) {
-        MessageBox("Invalid MAC ID", "Input Error");
-        return;
-    }
     m_packet.SetDeviceMac(m_strMacId);
     if (!ValidateIpAddress()) {
         MessageBox("Invalid IP Address", "Input Error");
@@ -104,21 +110,13 @@ void CZerantDlg::OnAction() {
 void CZerantDlg::StartGetIp() {
     m_packet.SetDeviceMac(m_strMacId);
     m_packet.BuildGetIp();
-    AimEndpoint(m_packet, m_socket);
-    m_socket.SendRequest();
-    EnableAction(false);
-    m_nTickCount = 0;
-    m_bWaiting = 1;
+    MulticastAndAwait(*this);
 }
 
 void CZerantDlg::StartSetIp() {
     m_nState = 2;
     m_packet.BuildSetIp();
-    AimEndpoint(m_packet, m_socket);
-    m_socket.SendRequest();
-    EnableAction(false);
-    m_nTickCount = 0;
-    m_bWaiting = 1;
+    MulticastAndAwait(*this);
     // The read-back lookup goes out right behind the SET IP request.
     StartGetIp();
 }
