@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,10 @@ private:
 std::string Hex(const Bytes& bytes);
 Bytes FromHex(const std::string& text);
 
+// The device the tests address, as a MAC text and as bytes.
+inline constexpr const char* kMac = "00-40-96-0a-0b-0c";
+inline constexpr const char* kMacHex = "00 40 96 0a 0b 0c";
+
 // A reply datagram of a device: MAC at 10, kind at 2, status at 16, IP at 38;
 // length bytes in all (the fields that do not fit are cut off).
 Bytes DeviceReply(const std::string& macHex, const std::string& ipHex, std::uint8_t kind = 0x41,
@@ -67,9 +70,6 @@ Bytes DeviceReply(const std::string& macHex, const std::string& ipHex, std::uint
 // group on the multicast port and a peer on the SET SSID port 2887.
 class ExchangeTest : public ::testing::Test {
 protected:
-    static constexpr const char* kMac = "00-40-96-0a-0b-0c";
-    static constexpr const char* kMacHex = "00 40 96 0a 0b 0c";
-
     void SetUp() override;
     void TearDown() override;
     // Opens the window; settings may be changed before.

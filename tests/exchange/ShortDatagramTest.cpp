@@ -92,20 +92,18 @@ TEST_P(ShortDatagrams, CompleteOnlyWithTheFieldsRead) {
     EXPECT_TRUE(ActionEnabled());
 }
 
-const std::string kMacHexText = "00 40 96 0a 0b 0c";
-
 // clang-format off
 const ShortCase kShortCases[] = {
-    {"LookupTenBytes", Step::Lookup, DeviceReply(kMacHexText, "7f 00 00 08", 0x41, 0, 10), false, ""},
+    {"LookupTenBytes", Step::Lookup, DeviceReply(kMacHex, "7f 00 00 08", 0x41, 0, 10), false, ""},
     {"LookupEmpty", Step::Lookup, Bytes{}, false, ""},
     {"LookupLongerThanTheReplyHalf", Step::Lookup,
-     DeviceReply(kMacHexText, "7f 00 00 08", 0x41, 0, 3000), false, ""},
-    {"Lookup41Bytes", Step::Lookup, DeviceReply(kMacHexText, "7f 00 00 08", 0x41, 0, 41), false, ""},
-    {"Lookup42Bytes", Step::Lookup, DeviceReply(kMacHexText, "7f 00 00 08", 0x41, 0, 42), true, ""},
-    {"Readback41Bytes", Step::Readback, DeviceReply(kMacHexText, "7f 00 00 08", 0x41, 0, 41), false, ""},
-    {"Readback42Bytes", Step::Readback, DeviceReply(kMacHexText, "7f 00 00 08", 0x41, 0, 42), true, ""},
-    {"SsidResult16Bytes", Step::SsidResult, DeviceReply(kMacHexText, "7f 00 00 07", 0x42, 1, 16), false, ""},
-    {"SsidResult17Bytes", Step::SsidResult, DeviceReply(kMacHexText, "7f 00 00 07", 0x42, 1, 17), true,
+     DeviceReply(kMacHex, "7f 00 00 08", 0x41, 0, 3000), false, ""},
+    {"Lookup41Bytes", Step::Lookup, DeviceReply(kMacHex, "7f 00 00 08", 0x41, 0, 41), false, ""},
+    {"Lookup42Bytes", Step::Lookup, DeviceReply(kMacHex, "7f 00 00 08", 0x41, 0, 42), true, ""},
+    {"Readback41Bytes", Step::Readback, DeviceReply(kMacHex, "7f 00 00 08", 0x41, 0, 41), false, ""},
+    {"Readback42Bytes", Step::Readback, DeviceReply(kMacHex, "7f 00 00 08", 0x41, 0, 42), true, ""},
+    {"SsidResult16Bytes", Step::SsidResult, DeviceReply(kMacHex, "7f 00 00 07", 0x42, 1, 16), false, ""},
+    {"SsidResult17Bytes", Step::SsidResult, DeviceReply(kMacHex, "7f 00 00 07", 0x42, 1, 17), true,
      "SSID update failed: Invalid configuration"},
 };
 // clang-format on

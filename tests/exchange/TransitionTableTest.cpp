@@ -60,12 +60,10 @@ void PrintTo(const TransitionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kMacHex = "00 40 96 0a 0b 0c";
 const std::string kLookup = "00 11 40 01 00 40 96 0a 0b 0c 00 00 00 00 00 00 01";
 const std::string kSetIp7 = "00 14 42 06 00 40 96 0a 0b 0c 00 00 00 00 00 00 7f 00 00 07";
 const std::string kSetSsidHome =
     "00 18 42 05 00 40 96 0a 0b 0c 00 00 00 00 00 00 b4 00 04 00 68 6f 6d 65";
-const std::string kMac = "00-40-96-0a-0b-0c";
 const Bytes kReply7 = DeviceReply(kMacHex, "7f 00 00 07");
 const Bytes kReply9 = DeviceReply(kMacHex, "7f 00 00 09");
 const Bytes kForeign = DeviceReply("00 40 96 0a 0b 0d", "7f 00 00 07");
