@@ -1,0 +1,44 @@
+#include "qt/HelpLocator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/Host.h"
+#include "ui/Resources.h"
+
+QString HelpLocator::FindPage(const std::string& helpPath) const {
+    const QFileInfo help(QString::fromStdString(helpPath));
+    // A path without a directory names a file next to the executable.
+    const QString dir =
+        helpPath.find_first_of("/\\") == std::string::npos ? m_fallbackDir : help.absolutePath();
+    const QString candidates[] = {
+        QDir(dir).filePath(help.completeBaseName() + QStringLiteral(".html")),
+        QDir(dir).filePath(QStringLiteral("../share/zerant/Zerant.html")),
+    };
+    for (const QString& candidate : candidates) {
+        const QFileInfo page(candidate);
+        if (page.isFile() && page.isReadable())
+            return page.absoluteFilePath();
+    }
+    return QString();
+}
+
+QString HelpLocator::AnchorFor(unsigned context) {
+    if (context == kHelpDialogBase + IDD_ZERANT_DIALOG)
+        return QStringLiteral("main-window");
+    if (context == kHelpDialogBase + IDD_ABOUTBOX)
+        return QStringLiteral("about-box");
+    return QString();
+}
+
+QUrl HelpLocator::UrlFor(const std::string& helpPath, unsigned command, unsigned data) const {
+    if (command != HELP_FINDER && command != HELP_CONTEXT)
+        return QUrl();
+    const QString page = FindPage(helpPath);
+    if (page.isEmpty())
+        return QUrl();
+    QUrl url = QUrl::fromLocalFile(page);
+    if (command == HELP_CONTEXT)
+        url.setFragment(AnchorFor(data), QUrl::DecodedMode);
+    return url;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Host.h"
+
+class QButtonGroup;
+class QEventLoop;
+class QLineEdit;
+class QMenuBar;
+class QTimer;
+
+// A dialog template realised as a Qt dialog. Controls sit on a content widget
+// of the template's size, placed in dialog units of the dialog's font; the
+// menu bar, when the template has one, lies above it. The window reports
+// clicks, menu commands, keys, the close box and timer ticks to its
+// WindowEvents and never ends its modal run by itself: only EndModal does.
+class QtDialogWindow : public QDialog {
+public:
+    QtDialogWindow(const DialogTemplate& tpl, QWidget* owner, WindowEvents& events);
+    ~QtDialogWindow() override;
+
+    const DialogTemplate& Template() const { return m_tpl; }
+    // The first control with that id, or null.
+    QWidget* Control(int id) const;
+    // The control realised from the template's control at index, or null.
+    QWidget* ControlAt(std::size_t index) const;
+    // The widget the controls are placed on (the template's client area).
+    QWidget* Content() const { return m_content; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+
+    // From now on nothing is reported (the dialog that owns the window goes).
+    void Detach() { m_events = nullptr; }
+
+    void SetText(int id, const std::string& text);
+    std::string GetText(int id) const;
+    void SetCheck(int id, bool checked);
+    bool IsChecked(int id) const;
+    void SetLimit(int id, int maxChars);
+    void FocusAndSelectAll(int id);
+    void StartTimer(unsigned id, unsigned periodMs);
+
+    // Shows the window centred and runs a nested loop until EndModal.
+    int RunModal();
+    void EndModal(int code);
+    bool InModalRun() const { return m_loop != nullptr; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Item {
+        ControlTemplate tpl;
+        QWidget* widget = nullptr;
+        int limit = -1;  // entries only; -1: none
+    };
+
+    void BuildMenu(const MenuTemplate& menu);
+    void BuildControls();
+    Item* Find(int id);
+    const Item* Find(int id) const;
+    QLineEdit* Edit(int id) const;
+    void Report(int id);
+    void PressEnter();
+    void Centre();
+    void FocusFirstTabStop();
+
+    DialogTemplate m_tpl;
+    WindowEvents* m_events;
+    QWidget* m_content = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    std::vector<Item> m_items;  // template order
+    std::map<unsigned, QTimer*> m_timers;
+    QEventLoop* m_loop = nullptr;
+    bool m_ended = false;
+    int m_endCode = -1;
+    bool m_focusGiven = false;
+};
