@@ -1,0 +1,248 @@
+// zerant-cli as a process against the device emulator: what each outcome
+// prints and which exit code it gives, the question answered both ways, the
+// JSON objects, the port option and the lookup time-out in real time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "support/DeviceSim.h"
+#include "support/PrivateNetwork.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kDevice = "00-40-96-0a-0b-0c=127.0.0.7";
+
+class CliExchange : public ::testing::Test {
+protected:
+    void SetUp() override { ZERANT_REQUIRE_PRIVATE_NETWORK(); }
+
+    CliRun Run(const std::vector<std::string>& args) { return RunCli(args, m_config.Path()); }
+
+    TempDir m_config;
+};
+
+struct ExchangeCase {
+    const char* name;
+    std::vector<std::string> sim;  // emulator options besides --device
+    std::vector<std::string> cli;
+    int exitCode;
+    std::string out;  // exact
+    std::string err;  // a line that stderr must hold ("" for an empty stderr)
+};
+
+// Every case runs quickly: the device answers, or the input is refused before
+// anything is sent.
+const std::vector<ExchangeCase> kCases = {
+    {"get", {}, {"get", "0a0b0c"}, 0, "127.0.0.7\n", ""},
+    {"get with separators", {}, {"get", "00:40:96:0A:0B:0C"}, 0, "127.0.0.7\n", ""},
+    {"set without SSID", {}, {"set", "0a0b0c", "127.0.0.9"}, 0, "127.0.0.9\n", ""},
+    {"set with SSID",
+     {},
+     {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
+     0,
+     "127.0.0.7\nSSID was successfully set\n",
+     "Zerant: SSID was successfully set"},
+    {"invalid MAC", {}, {"get", "0a0b0g"}, 2, "", "Input Error: Invalid MAC ID"},
+    {"invalid IP", {}, {"set", "0a0b0c", "1.2.3"}, 2, "", "Input Error: Invalid IP Address"},
+    {"SSID too long",
+     {},
+     {"set", "0a0b0c", "127.0.0.7", "--ssid", std::string(2029, 's')},
+     2,
+     "",
+     "Input Error: SSID too long"},
+    {"IP that fills its entry", {}, {"set", "0a0b0c", "127.000.000.007"}, 0, "127.0.0.7\n", ""},
+    {"IP cut by its entry",
+     {},
+     {"set", "0a0b0c", "0127.000.000.007"},
+     2,
+     "",
+     "zerant-cli: the IP address is longer than the 15 characters its entry takes"},
+    {"MAC cut by its entry",
+     {},
+     {"get", "00-40-96-0a-0b-0c0"},
+     2,
+     "",
+     "zerant-cli: the MAC address is longer than the 17 characters its entry takes"},
+    {"usage error",
+     {},
+     {"get"},
+     2,
+     "",
+     "zerant-cli: missing arguments: usage is 'zerant-cli get MAC'"},
+    {"bad port",
+     {},
+     {"get", "0a0b0c", "--port", "65536"},
+     2,
+     "",
+     "zerant-cli: --port needs a number from 1 to 65535, got '65536'"},
+    {"other port", {"--port", "3000"}, {"get", "0a0b0c", "--port", "3000"}, 0, "127.0.0.7\n", ""},
+    {"SSID invalid configuration",
+     {"--ssid-status", "1"},
+     {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
+     4,
+     "127.0.0.7\nSSID update failed: Invalid configuration\n",
+     "Zerant: SSID update failed: Invalid configuration"},
+    {"SSID already configured",
+     {"--ssid-status", "2"},
+     {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
+     4,
+     "127.0.0.7\nSSID update failed: Already configured\n",
+     "Zerant: SSID update failed: Already configured"},
+    {"SSID invalid response",
+     {"--ssid-status", "200"},
+     {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
+     4,
+     "127.0.0.7\nInvalid response from device\n",
+     "Zerant: Invalid response from device"},
+    {"kept address answered No",
+     {"--keep-ip"},
+     {"set", "0a0b0c", "127.0.0.8", "--ssid", "office", "--no"},
+     4,
+     "",
+     "Configuration Error: Device has a different IP assigned: 127.0.0.7 Do you wish to continue?"},
+    {"kept address without a terminal",
+     {"--keep-ip"},
+     {"set", "0a0b0c", "127.0.0.8"},
+     4,
+     "",
+     "zerant-cli: answered No, as standard input is no terminal (--yes continues)"},
+    {"kept address answered Yes",
+     {"--keep-ip"},
+     {"set", "0a0b0c", "127.0.0.8", "--ssid", "office", "--yes"},
+     0,
+     "127.0.0.7\nSSID was successfully set\n",
+     "Configuration Error: Device has a different IP assigned: 127.0.0.7 Do you wish to continue?"},
+};
+
+TEST_F(CliExchange, OutputAndExitCodeOfEachOutcome) {
+    for (const ExchangeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> simArgs{"--device", kDevice};
+        simArgs.insert(simArgs.end(), c.sim.begin(), c.sim.end());
+        DeviceSim sim(simArgs);
+        ASSERT_TRUE(sim.Started()) << sim.Failure();
+        const CliRun run = Run(c.cli);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            const std::vector<std::string> lines = LinesOf(run.err);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.err), lines.end()) << run.err;
+        }
+    }
+}
+
+TEST_F(CliExchange, RefusedInputSendsNothing) {
+    DeviceSim sim({"--device", kDevice});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    EXPECT_EQ(Run({"get", "0a0b0g"}).exitCode, 2);
+    EXPECT_EQ(Run({"set", "0a0b0c", "1.2.3"}).exitCode, 2);
+    EXPECT_EQ(Run({"set", "0a0b0c", "0127.000.000.007"}).exitCode, 2);
+    // A lookup afterwards is the first datagram the emulator sees.
+    EXPECT_EQ(Run({"get", "0a0b0c"}).exitCode, 0);
+    EXPECT_EQ(sim.WaitForLogLines(1).size(), 1u);
+}
+
+TEST_F(CliExchange, SilentDeviceTimesOutOnTheTwentySecondTick) {
+    DeviceSim sim({"--device", kDevice, "--silent"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const CliRun run = Run({"get", "0a0b0c"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Zerant: Device does not answer\n");
+    const double seconds = std::chrono::duration<double>(run.wall).count();
+    EXPECT_GE(seconds, 2.1);
+    EXPECT_LE(seconds, 2.6);  // 2.2 and slack for a loaded machine
+}
+
+TEST_F(CliExchange, SsidStepWithoutAnswerTimesOut) {
+    // The device answers the readback, but nothing routes the SET SSID unicast
+    // to its address; without --debug the failed send shows no box.
+    DeviceSim sim({"--device", "00-40-96-0a-0b-0c=10.1.2.3"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const CliRun run = Run({"set", "0a0b0c", "10.1.2.3", "--ssid", "office", "--json"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out,
+              "{\"command\":\"set\",\"mac\":\"00-40-96-0a-0b-0c\",\"ip\":\"\",\"ssid\":\"office\","
+              "\"result\":\"no-answer\",\"message\":\"Device does not answer for SET SSID\"}\n");
+    EXPECT_EQ(run.err, "Zerant: Device does not answer for SET SSID\n");
+}
+
+TEST_F(CliExchange, JsonObjectPerExchange) {
+    struct JsonCase {
+        std::vector<std::string> sim;
+        std::vector<std::string> cli;
+        std::string json;
+    };
+    const std::vector<JsonCase> cases = {
+        {{},
+         {"get", "0A0B0C", "--json"},
+         R"({"command":"get","mac":"00-40-96-0A-0B-0C","ip":"127.0.0.7","result":"ok","message":""})"},
+        {{},
+         {"--json", "get", "zz"},
+         R"({"command":"get","mac":"zz","ip":"","result":"invalid-input","message":"Invalid MAC ID"})"},
+        {{"--ssid-status", "1"},
+         {"set", "0a0b0c", "127.0.0.7", "--ssid", "caf\xc3\xa9 \"x\"", "--json"},
+         R"({"command":"set","mac":"00-40-96-0a-0b-0c","ip":"127.0.0.7","ssid":"café \"x\"",)"
+         R"("result":"refused","message":"SSID update failed: Invalid configuration"})"},
+        {{"--keep-ip"},
+         {"set", "0a0b0c", "127.0.0.8", "--no", "--json"},
+         R"({"command":"set","mac":"00-40-96-0a-0b-0c","ip":"127.0.0.7","ssid":"",)"
+         R"("result":"declined","message":"Device has a different IP assigned: 127.0.0.7 \n)"
+         R"(Do you wish to continue?"})"},
+    };
+    for (const JsonCase& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::vector<std::string> simArgs{"--device", kDevice};
+        simArgs.insert(simArgs.end(), c.sim.begin(), c.sim.end());
+        DeviceSim sim(simArgs);
+        ASSERT_TRUE(sim.Started()) << sim.Failure();
+        const CliRun run = Run(c.cli);
+        EXPECT_EQ(run.out, c.json + "\n") << run.err;
+    }
+}
+
+TEST_F(CliExchange, ReadsAndCreatesTheWindowsSettings) {
+    // The window's own key, whatever the command line is called; its port is used.
+    const std::filesystem::path dir = m_config.Path() / "Velmora Systems";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream conf(dir / "Zerant.conf");
+        conf << "[1.01.013]\nUDP_PORT=3000\n";
+    }
+    DeviceSim sim({"--device", kDevice, "--port", "3000"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const CliRun run = Run({"get", "0a0b0c"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "127.0.0.7\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "zerant-cli.conf"));
+
+    // A fresh configuration directory gets the key created.
+    TempDir fresh;
+    DeviceSim sim2887({"--device", kDevice});
+    ASSERT_TRUE(sim2887.Started()) << sim2887.Failure();
+    EXPECT_EQ(RunCli({"get", "0a0b0c"}, fresh.Path()).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(fresh.Path() / "Velmora Systems" / "Zerant.conf"));
+}
+
+TEST_F(CliExchange, DebugShowsTheEndpointsDiagnostics) {
+    DeviceSim sim({"--device", "00-40-96-0a-0b-0c=10.1.2.3"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const CliRun run = Run({"set", "0a0b0c", "10.1.2.3", "--ssid", "x", "--debug"});
+    EXPECT_EQ(run.exitCode, 3);
+    const std::vector<std::string> lines = LinesOf(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_TRUE(lines[0].starts_with("Zerant: DoSend: SendTo generated error: ")) << lines[0];
+    EXPECT_EQ(lines[1], "Zerant: Device does not answer for SET SSID");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The command line: what each form gives, and which forms are usage errors.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+
+namespace {
+
+TEST(CliOptions, CommandsOperandsAndOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        CliCommand command;
+        std::string mac, ip, ssid, file;
+        CliAnswer answer;
+        std::uint32_t port;  // 0: none
+        bool json, debug, dryRun;
+    };
+    const std::vector<Case> cases = {
+        {{"get", "0a0b0c"},
+         CliCommand::Get,
+         "0a0b0c",
+         "",
+         "",
+         "",
+         CliAnswer::Ask,
+         0,
+         false,
+         false,
+         false},
+        {{"--json", "get", "0a0b0c", "--port", "3000", "--debug"},
+         CliCommand::Get,
+         "0a0b0c",
+         "",
+         "",
+         "",
+         CliAnswer::Ask,
+         3000,
+         true,
+         true,
+         false},
+        {{"set", "m", "1.2.3.4", "--ssid", "net", "--yes"},
+         CliCommand::Set,
+         "m",
+         "1.2.3.4",
+         "net",
+         "",
+         CliAnswer::Yes,
+         0,
+         false,
+         false,
+         false},
+        {{"set", "--ssid=a=b", "m", "ip", "-n", "--port=65535"},
+         CliCommand::Set,
+         "m",
+         "ip",
+         "a=b",
+         "",
+         CliAnswer::No,
+         65535,
+         false,
+         false,
+         false},
+        {{"set", "m", "ip", "--ssid", "--yes"},  // a value is taken as it is
+         CliCommand::Set,
+         "m",
+         "ip",
+         "--yes",
+         "",
+         CliAnswer::Ask,
+         0,
+         false,
+         false,
+         false},
+        {{"batch", "--dry-run", "--", "-rows.csv"},
+         CliCommand::Batch,
+         "",
+         "",
+         "",
+         "-rows.csv",
+         CliAnswer::Ask,
+         0,
+         false,
+         false,
+         true},
+        {{"batch", "rows.csv", "--no", "--port", "1"},
+         CliCommand::Batch,
+         "",
+         "",
+         "",
+         "rows.csv",
+         CliAnswer::No,
+         1,
+         false,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliParse parse = ParseCliOptions(c.args);
+        ASSERT_TRUE(parse.Ok()) << parse.error;
+        const CliOptions& o = parse.options;
+        EXPECT_EQ(o.command, c.command);
+        EXPECT_EQ(o.mac, c.mac);
+        EXPECT_EQ(o.ip, c.ip);
+        EXPECT_EQ(o.ssid, c.ssid);
+        EXPECT_EQ(o.file, c.file);
+        EXPECT_EQ(o.answer, c.answer);
+        EXPECT_EQ(o.port.value_or(0), c.port);
+        EXPECT_EQ(o.json, c.json);
+        EXPECT_EQ(o.debug, c.debug);
+        EXPECT_EQ(o.dryRun, c.dryRun);
+    }
+}
+
+TEST(CliOptions, UsageErrors) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no command given (get, set or batch)"},
+        {{"put", "m"}, "unknown command 'put'"},
+        {{"get"}, "missing arguments: usage is 'zerant-cli get MAC'"},
+        {{"get", "a", "b"}, "too many arguments: usage is 'zerant-cli get MAC'"},
+        {{"set", "m"}, "missing arguments: usage is 'zerant-cli set MAC IP'"},
+        {{"batch"}, "missing arguments: usage is 'zerant-cli batch FILE'"},
+        {{"get", "m", "--verbose"}, "unknown option '--verbose'"},
+        {{"get", "m", "--json=1"}, "option '--json' takes no value"},
+        {{"get", "m", "--port"}, "option '--port' needs a value"},
+        {{"get", "m", "--port", "0"}, "--port needs a number from 1 to 65535, got '0'"},
+        {{"get", "m", "--port", "65536"}, "--port needs a number from 1 to 65535, got '65536'"},
+        {{"get", "m", "--port", "0x50"}, "--port needs a number from 1 to 65535, got '0x50'"},
+        {{"get", "m", "--port", ""}, "--port needs a number from 1 to 65535, got ''"},
+        {{"set", "m", "ip", "--yes", "--no"}, "--yes and --no exclude each other"},
+        {{"get", "m", "--ssid", "x"}, "--ssid belongs to the set command"},
+        {{"set", "m", "ip", "--dry-run"}, "--dry-run belongs to the batch command"},
+        {{"get", "m", "--yes"}, "--yes and --no belong to the set and batch commands"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& [args, error] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(ParseCliOptions(args).error, error);
+    }
+}
+
+TEST(CliOptions, HelpAndVersionWinOverOtherMistakes) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"get", "--help"}, {"-h", "--port", "0"}}) {
+        const CliParse parse = ParseCliOptions(args);
+        EXPECT_TRUE(parse.Ok()) << parse.error;
+        EXPECT_TRUE(parse.options.help);
+    }
+    const CliParse version = ParseCliOptions({"set", "--version"});
+    EXPECT_TRUE(version.Ok());
+    EXPECT_TRUE(version.options.version);
+}
+
+TEST(CliOptions, HelpNamesEveryCommandOptionAndExitCode) {
+    const std::string usage = CliUsage();
+    for (const char* word : {"get MAC", "set MAC IP", "batch FILE", "--ssid", "--yes", "--no",
+                             "--dry-run", "--json", "--port", "--debug", "--help", "--version",
+                             "  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace

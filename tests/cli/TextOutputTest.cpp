@@ -1,0 +1,69 @@
+// What reaches standard output and the terminal: JSON string escaping and the
+// one-line, control-free form of box texts and file contents.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "JsonWriter.h"
+#include "TerminalText.h"
+
+namespace {
+
+struct TextCase {
+    std::string in;
+    std::string out;
+};
+
+TEST(JsonWriter, QuotesEveryByteSafely) {
+    const std::vector<TextCase> cases = {
+        {"", R"("")"},
+        {"plain 10.0.0.7", R"("plain 10.0.0.7")"},
+        {"q\"b\\s/", R"("q\"b\\s/")"},
+        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {std::string("\x00\x01\x1f\x7f", 4), R"("\u0000\u0001\u001f\u007f")"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
+        {"Latin-1 \xe9t\xe9", R"("Latin-1 \u00e9t\u00e9")"},
+        {"\xc3", R"("\u00c3")"},                                // truncated sequence
+        {"\xc0\xaf", R"("\u00c0\u00af")"},                      // overlong form
+        {"\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},            // surrogate
+        {"\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},  // above U+10FFFF
+        {"\x80z", R"("\u0080z")"},                              // stray continuation byte
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(JsonWriter::Quote(c.in), c.out);
+    }
+}
+
+TEST(JsonWriter, FieldsInOrder) {
+    JsonWriter json;
+    EXPECT_EQ(json.Text(), "{}");
+    json.Field("line", 3).Field("mac", "a\"b").Field("dryRun", true).Field("n", -1);
+    EXPECT_EQ(json.Text(), R"({"line":3,"mac":"a\"b","dryRun":true,"n":-1})");
+}
+
+TEST(TerminalText, OneLineWithoutControls) {
+    const std::vector<TextCase> cases = {
+        {"Device does not answer", "Device does not answer"},
+        {"assigned: 10.0.0.7 \nDo you wish", "assigned: 10.0.0.7 Do you wish"},
+        {"a\r\n\r\nb", "a b"},
+        {"a  b\tc", "a  b\tc"},  // blanks without a line break stay
+        {"\x1b[2Jx\x07", "\\x1b[2Jx\\x07"},
+        {"\x7f", "\\x7f"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},  // C1 control in UTF-8
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"\xe9t\xe9", "\\xe9t\\xe9"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(TerminalText(c.in), c.out);
+    }
+}
+
+}  // namespace
