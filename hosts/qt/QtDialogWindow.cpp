@@ -373,8 +373,11 @@ void QtDialogWindow::Centre() {
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(over.center());
+    // The frame's size once the window has been shown; before that the
+    // window's own size.
+    QRect frame(QPoint(0, 0), frameGeometry().size());
+    frame.moveTopLeft(over.topLeft() + QPoint((over.width() - frame.width()) / 2,
+                                              (over.height() - frame.height()) / 2));
     // Kept inside the work area, its top-left corner first.
     if (area.isValid()) {
         frame.moveRight(std::min(frame.right(), area.right()));
@@ -406,7 +409,8 @@ int QtDialogWindow::RunModal() {
     setWindowModality(Qt::ApplicationModal);
     Centre();
     show();
-    raise();
+    // Again, now that the frame around the window is known.
+    Centre();
     activateWindow();
 
     const QPointer<QtDialogWindow> alive(this);
