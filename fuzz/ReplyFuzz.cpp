@@ -1,0 +1,297 @@
+// Any datagram handed to the exchange controller, in every situation.
+//
+// The main window runs over the headless host; each input drives it by real
+// actions into one situation, then sends its datagrams over loopback to the
+// endpoint's own port and lets the host deliver them, so that every byte goes
+// through the endpoint's read as a device's reply would. It runs only inside a
+// private network namespace (scripts/netns-run).
+//
+// Input: byte 0 picks the situation (bits 0-1: idle, lookup waiting, readback
+// waiting, SSID waiting), the answer to a question box (bit 2: Yes) and
+// whether an SSID is typed for the readback (bit 3); byte 1 gives the ticks
+// before the first datagram (0 to 63, so time-outs happen too); bytes 2-3
+// split the rest: the first datagram, then a second one that is delivered
+// inside the first box that opens (or after the first datagram when none does).
+//
+// Invariants: no crash or sanitizer report; a lone datagram changes the
+// situation exactly as the transition table says (a reply is a datagram of 1
+// to 2048 bytes long enough for the fields read: 42 bytes for an address,
+// 17 for an SSID verdict); and however the datagrams fell, ticks always bring
+// the window back to idle with the action button enabled.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FixedSettings.h"
+#include "FuzzCheck.h"
+#include "headless/HeadlessHost.h"
+#include "platform/Application.h"
+#include "support/PrivateNetwork.h"
+#include "ui/CZerantDlg.h"
+#include "ui/Resources.h"
+
+namespace {
+
+constexpr const char* kTypedMac = "00-40-96-0A-0b-0C";
+constexpr unsigned char kMacBytes[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
+constexpr const char* kTypedIp = "127.0.0.7";
+constexpr unsigned char kIpBytes[4] = {127, 0, 0, 7};
+// Requests go to a port where nobody listens.
+constexpr std::uint32_t kRequestPort = 47999;
+
+enum Situation { kIdle, kLookup, kReadback, kSsid };
+
+struct Fixture {
+    HeadlessHost host;
+    FixedSettings settings;
+    Application app{host, settings, "/opt/zerant/Zerant"};
+    CDeviceSocket* socket = nullptr;
+    CZerantDlg* dlg = nullptr;
+    WindowHandle w = kNoWindow;
+    int peer = -1;
+    unsigned port = 0;
+
+    // Delivered inside the next box that opens.
+    const std::uint8_t* pending = nullptr;
+    std::size_t pendingSize = 0;
+    bool answerYes = false;
+};
+
+Fixture* g_fixture = nullptr;
+
+void Send(const std::uint8_t* bytes, std::size_t size) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(g_fixture->port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const ssize_t sent =
+        sendto(g_fixture->peer, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    FUZZ_CHECK(sent == static_cast<ssize_t>(size));
+}
+
+// Sends one datagram and lets the host announce it; an empty one is never
+// announced, it is only taken off the queue.
+void Deliver(const std::uint8_t* bytes, std::size_t size) {
+    Send(bytes, size);
+    const int delivered = g_fixture->host.PumpSockets(size == 0 ? 0 : 2000);
+    FUZZ_CHECK(size == 0 || delivered == 1);
+}
+
+std::vector<std::uint8_t> Reply(unsigned char kind, unsigned char status) {
+    std::vector<std::uint8_t> reply(42, 0);
+    reply[1] = 42;
+    reply[2] = kind;
+    reply[3] = 1;
+    std::memcpy(reply.data() + 10, kMacBytes, 6);
+    reply[16] = status;
+    std::memcpy(reply.data() + 38, kIpBytes, 4);
+    return reply;
+}
+
+int AnswerBox(const BoxRequest& box) {
+    Fixture& f = *g_fixture;
+    if (f.pending) {
+        const std::uint8_t* bytes = f.pending;
+        f.pending = nullptr;
+        Deliver(bytes, f.pendingSize);
+    }
+    if (box.buttons == BoxButtons::YesNo)
+        return f.answerYes ? IDYES : IDNO;
+    return IDOK;
+}
+
+void Ticks(int n) {
+    for (int i = 0; i < n; ++i)
+        g_fixture->host.Tick();
+}
+
+void BackToIdle() {
+    Fixture& f = *g_fixture;
+    for (int i = 0; i < 100 && (f.dlg->m_nState != 0 || f.dlg->m_bWaiting != 0); ++i)
+        f.host.Tick();
+    FUZZ_CHECK(f.dlg->m_nState == 0);
+    FUZZ_CHECK(f.dlg->m_bWaiting == 0);
+    FUZZ_CHECK(f.host.IsEnabled(f.w, IDC_ACTION));
+    f.host.boxes.clear();
+}
+
+void StartIn(Situation situation, bool withSsid) {
+    Fixture& f = *g_fixture;
+    if (situation == kIdle)
+        return;
+    if (situation == kLookup) {
+        f.host.Click(f.w, IDC_GET_IP_MODE);
+        f.host.Type(f.w, IDC_MAC_ID, kTypedMac);
+        f.host.Click(f.w, IDC_ACTION);
+        return;
+    }
+    f.host.Click(f.w, IDC_SET_PARAMS_MODE);
+    f.host.Type(f.w, IDC_MAC_ID, kTypedMac);
+    f.host.Type(f.w, IDC_IP_ADDRESS, kTypedIp);
+    f.host.Type(f.w, IDC_SSID, withSsid || situation == kSsid ? "home" : "");
+    f.host.Click(f.w, IDC_ACTION);
+    if (situation == kSsid) {
+        const std::vector<std::uint8_t> readback = Reply(0x40, 0);
+        Deliver(readback.data(), readback.size());
+        FUZZ_CHECK(f.dlg->m_nSetPhase == 2);
+    }
+}
+
+bool Matches(const std::uint8_t* d, std::size_t n) {
+    return n >= 42 && n <= 2048 && std::memcmp(d + 10, kMacBytes, 6) == 0;
+}
+
+std::string Dotted(const std::uint8_t* ip) {
+    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+           std::to_string(ip[3]);
+}
+
+const char* Verdict(int status) {
+    switch (status) {
+        case 0:
+            return "SSID was successfully set";
+        case 1:
+            return "SSID update failed: Invalid configuration";
+        case 2:
+            return "SSID update failed: Already configured";
+        default:
+            return "Invalid response from device";
+    }
+}
+
+// The situation after one datagram, as the transition table gives it.
+void CheckLone(Situation situation, bool withSsid, const std::uint8_t* d, std::size_t n,
+               const std::string& ipBefore) {
+    const Fixture& f = *g_fixture;
+    const CZerantDlg& dlg = *f.dlg;
+    const std::string ip = f.host.GetText(f.w, IDC_IP_ADDRESS);
+    const bool waiting = dlg.m_nState != 0;
+    switch (situation) {
+        case kIdle:
+            FUZZ_CHECK(!waiting && f.host.boxes.empty() && ip == ipBefore);
+            return;
+        case kLookup:
+            FUZZ_CHECK(f.host.boxes.empty());
+            if (Matches(d, n)) {
+                FUZZ_CHECK(!waiting && dlg.m_bWaiting == 0 && ip == Dotted(d + 38));
+                FUZZ_CHECK(f.host.IsEnabled(f.w, IDC_ACTION));
+            } else {
+                FUZZ_CHECK(dlg.m_nState == 1 && dlg.m_bWaiting == 1 && ip == ipBefore);
+            }
+            return;
+        case kReadback: {
+            if (!Matches(d, n)) {
+                FUZZ_CHECK(dlg.m_nState == 2 && dlg.m_nSetPhase == 1 && dlg.m_bWaiting == 1);
+                FUZZ_CHECK(f.host.boxes.empty() && ip == ipBefore);
+                return;
+            }
+            const bool same = std::memcmp(d + 38, kIpBytes, 4) == 0;
+            if (!same) {
+                FUZZ_CHECK(f.host.boxes.size() == 1);
+                FUZZ_CHECK(f.host.boxes[0].text ==
+                           "Device has a different IP assigned: " + Dotted(d + 38) +
+                               " \nDo you wish to continue?");
+                FUZZ_CHECK(f.host.boxes[0].caption == "Configuration Error");
+                if (!f.answerYes) {
+                    FUZZ_CHECK(!waiting && dlg.m_bWaiting == 0 && ip == ipBefore);
+                    return;
+                }
+            } else {
+                FUZZ_CHECK(f.host.boxes.empty());
+            }
+            FUZZ_CHECK(ip == Dotted(d + 38));
+            if (withSsid) {
+                FUZZ_CHECK(dlg.m_nState == 2 && dlg.m_nSetPhase == 2 && dlg.m_bWaiting == 1);
+            } else {
+                FUZZ_CHECK(!waiting && dlg.m_bWaiting == 0);
+            }
+            return;
+        }
+        case kSsid:
+            if (n >= 17 && n <= 2048 && d[2] == 0x42) {
+                FUZZ_CHECK(f.host.boxes.size() == 1);
+                FUZZ_CHECK(f.host.boxes[0].text == Verdict(d[16]));
+                FUZZ_CHECK(!waiting && dlg.m_bWaiting == 0);
+            } else {
+                FUZZ_CHECK(f.host.boxes.empty());
+                FUZZ_CHECK(dlg.m_nState == 2 && dlg.m_nSetPhase == 2 && dlg.m_bWaiting == 1);
+            }
+            return;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!InPrivateNetwork()) {
+        std::fprintf(stderr,
+                     "refusing to send protocol traffic outside a private network namespace; "
+                     "run through scripts/netns-run\n");
+        std::exit(2);
+    }
+    g_fixture = new Fixture;
+    Fixture& f = *g_fixture;
+    f.settings.values["UDP_PORT"] = kRequestPort;
+    f.settings.values["Debug"] = 0;
+    f.dlg = new CZerantDlg(f.app, kRequestPort);
+    FUZZ_CHECK(f.dlg->Create());
+    f.w = f.dlg->Handle();
+    f.host.onBox = AnswerBox;
+
+    // A first lookup creates the endpoint's socket; its time-out ends it.
+    StartIn(kLookup, false);
+    f.port = f.dlg->m_socket.LocalPort();
+    FUZZ_CHECK(f.port != 0);
+    BackToIdle();
+
+    f.peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    FUZZ_CHECK(f.peer >= 0);
+    // Room for the largest datagram in flight at once.
+    const int size = 1 << 20;
+    setsockopt(f.peer, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4)
+        return 0;
+    Fixture& f = *g_fixture;
+    const auto situation = static_cast<Situation>(data[0] & 3);
+    const bool withSsid = (data[0] & 8) != 0;
+    const int ticks = data[1] & 63;
+    const std::size_t rest = size - 4;
+    const std::size_t split = std::min<std::size_t>((std::size_t{data[2]} << 8) | data[3], rest);
+    const std::uint8_t* first = data + 4;
+    f.answerYes = (data[0] & 4) != 0;
+    f.pending = split < rest ? first + split : nullptr;
+    f.pendingSize = rest - split;
+
+    StartIn(situation, withSsid);
+    f.host.boxes.clear();
+    const std::string ipBefore = f.host.GetText(f.w, IDC_IP_ADDRESS);
+    // Within the limit no time-out is taken: ticks only count.
+    const int limit = situation == kLookup ? 21 : 41;
+    Ticks(ticks);
+    const bool timedOut = situation != kIdle && ticks > limit;
+    FUZZ_CHECK(timedOut == !f.host.boxes.empty());
+    Deliver(first, split);
+    if (!timedOut && rest == split)
+        CheckLone(situation, withSsid, first, split, ipBefore);
+    if (f.pending) {
+        const std::uint8_t* second = f.pending;
+        f.pending = nullptr;
+        Deliver(second, f.pendingSize);
+    }
+    BackToIdle();
+    return 0;
+}
