@@ -46,10 +46,42 @@ bool Collect(int outFd, int errFd, std::string& out, std::string& err, Clock::ti
     return true;
 }
 
-}  // namespace
+// A pseudo-terminal that becomes the child's controlling terminal.
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+    std::string slavePath;
+    bool Open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return false;
+        slavePath = ptsname(master);
+        // Held open here too, so that what the child wrote stays readable
+        // after it has gone.
+        slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        return slave >= 0;
+    }
+    // Everything the child wrote to the terminal (and the echo of the input).
+    std::string Drain() const {
+        std::string shown;
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+            shown.append(buf, static_cast<std::size_t>(n));
+        return shown;
+    }
+    ~Terminal() {
+        if (slave >= 0)
+            close(slave);
+        if (master >= 0)
+            close(master);
+    }
+};
 
-CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
-              std::chrono::seconds timeout) {
+// Runs zerant-cli; with a terminal, its standard input is that terminal, in
+// a session of its own, and typed is what the user types there.
+CliRun Run(const std::vector<std::string>& args, const std::filesystem::path& configHome,
+           std::chrono::seconds timeout, const Terminal* terminal, const std::string& typed) {
     CliRun run;
     std::vector<std::string> argvText{ZERANT_CLI_PATH};
     argvText.insert(argvText.end(), args.begin(), args.end());
@@ -80,16 +112,30 @@ CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path&
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (terminal) {
+        // Opened by the leader of a new session, the terminal becomes its own.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal->slavePath.c_str(),
+                                         O_RDWR, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     const auto start = Clock::now();
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(outPipe[1]);
     close(errPipe[1]);
     if (rc == 0) {
+        if (terminal && !typed.empty() &&
+            write(terminal->master, typed.data(), typed.size()) !=
+                static_cast<ssize_t>(typed.size()))
+            kill(pid, SIGKILL);
         run.timedOut = !Collect(outPipe[0], errPipe[0], run.out, run.err, start + timeout);
         if (run.timedOut)
             kill(pid, SIGKILL);
@@ -103,6 +149,24 @@ CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path&
     }
     close(outPipe[0]);
     close(errPipe[0]);
+    return run;
+}
+
+}  // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
+              std::chrono::seconds timeout) {
+    return Run(args, configHome, timeout, nullptr, {});
+}
+
+CliRun RunCliOnTerminal(const std::vector<std::string>& args,
+                        const std::filesystem::path& configHome, const std::string& typed,
+                        std::string& shown) {
+    Terminal terminal;
+    if (!terminal.Open())
+        return {};
+    CliRun run = Run(args, configHome, std::chrono::seconds(30), &terminal, typed);
+    shown = terminal.Drain();
     return run;
 }
 
