@@ -93,49 +93,45 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     BatchReport report(options, file.rows.size(), out, err);
+    // Reports the rows from next on: skipped ones as such, the others with
+    // what exchange gives for them.
+    std::size_t next = 0;
+    const auto runRows = [&](const auto& exchange) {
+        for (; next < file.rows.size(); ++next) {
+            const BatchRow& row = file.rows[next];
+            if (row.problem.empty()) {
+                report.Done(row, exchange(row));
+            } else {
+                report.Skipped(row);
+            }
+        }
+    };
 
     if (options.dryRun) {
-        for (const BatchRow& row : file.rows) {
-            if (!row.problem.empty()) {
-                report.Skipped(row);
-                continue;
-            }
+        runRows([](const BatchRow& row) {
             ExchangeOutcome checked;
             checked.result = "ok";
             checked.mac = row.normalisedMac;
             checked.ip = row.ip;
             checked.message = "not sent";
-            report.Done(row, checked);
-        }
+            return checked;
+        });
         return report.Finish();
     }
 
     WindowSession session(options, err);
-    std::size_t next = 0;
     const bool opened = session.Run([&] {
-        for (; next < file.rows.size(); ++next) {
-            const BatchRow& row = file.rows[next];
-            if (!row.problem.empty()) {
-                report.Skipped(row);
-                continue;
-            }
-            report.Done(row, session.Set(row.mac, row.ip, row.ssid));
-        }
+        runRows([&](const BatchRow& row) { return session.Set(row.mac, row.ip, row.ssid); });
     });
     if (!opened) {
         // The start-up failed (its box is printed): no row was sent.
-        for (; next < file.rows.size(); ++next) {
-            const BatchRow& row = file.rows[next];
-            if (!row.problem.empty()) {
-                report.Skipped(row);
-                continue;
-            }
+        runRows([&](const BatchRow& row) {
             ExchangeOutcome failed;
             failed.result = "error";
             failed.mac = row.mac;
             failed.message = session.LastBoxText();
-            report.Done(row, failed);
-        }
+            return failed;
+        });
     }
     return report.Finish();
 }

@@ -20,6 +20,13 @@ namespace {
 
 const std::string kDevice = "00-40-96-0a-0b-0c=127.0.0.7";
 
+// The emulator's arguments for the one device, with more options.
+std::vector<std::string> SimArgs(const std::vector<std::string>& more) {
+    std::vector<std::string> args{"--device", kDevice};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 class CliExchange : public ::testing::Test {
 protected:
     void SetUp() override { ZERANT_REQUIRE_PRIVATE_NETWORK(); }
@@ -125,9 +132,7 @@ const std::vector<ExchangeCase> kCases = {
 TEST_F(CliExchange, OutputAndExitCodeOfEachOutcome) {
     for (const ExchangeCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> simArgs{"--device", kDevice};
-        simArgs.insert(simArgs.end(), c.sim.begin(), c.sim.end());
-        DeviceSim sim(simArgs);
+        DeviceSim sim(SimArgs(c.sim));
         ASSERT_TRUE(sim.Started()) << sim.Failure();
         const CliRun run = Run(c.cli);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -202,9 +207,7 @@ TEST_F(CliExchange, JsonObjectPerExchange) {
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.json);
-        std::vector<std::string> simArgs{"--device", kDevice};
-        simArgs.insert(simArgs.end(), c.sim.begin(), c.sim.end());
-        DeviceSim sim(simArgs);
+        DeviceSim sim(SimArgs(c.sim));
         ASSERT_TRUE(sim.Started()) << sim.Failure();
         const CliRun run = Run(c.cli);
         EXPECT_EQ(run.out, c.json + "\n") << run.err;
