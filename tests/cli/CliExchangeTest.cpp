@@ -214,7 +214,7 @@ TEST_F(CliExchange, JsonObjectPerExchange) {
     }
 }
 
-TEST_F(CliExchange, ReadsAndCreatesTheWindowsSettings) {
+TEST_F(CliExchange, ReadsAndCreatesTheWindowSettings) {
     // The window's own key, whatever the command line is called; its port is used.
     const std::filesystem::path dir = m_config.Path() / "Velmora Systems";
     std::filesystem::create_directories(dir);
