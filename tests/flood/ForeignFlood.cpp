@@ -1,0 +1,131 @@
+#include "ForeignFlood.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr std::uint8_t kTypedMac[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
+// Bytes waiting at the port above which the sender pauses.
+constexpr std::size_t kMaxWaiting = 32 * 1024;
+constexpr std::size_t kCheckEvery = 8;
+
+ForeignFlood::Bytes Reply(const std::uint8_t mac[6], std::uint8_t kind, std::size_t length,
+                          std::uint8_t ipLast) {
+    ForeignFlood::Bytes reply(42, 0);
+    reply[1] = 42;
+    reply[2] = kind;
+    reply[3] = 1;
+    std::memcpy(reply.data() + 4, mac, 6);
+    std::memcpy(reply.data() + 10, mac, 6);
+    reply[38] = 10;
+    reply[41] = ipLast;
+    reply.resize(length, 0x5A);
+    return reply;
+}
+
+}  // namespace
+
+ForeignFlood::ForeignFlood(unsigned port) : m_port(port) {
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        throw std::runtime_error("socket");
+}
+
+ForeignFlood::~ForeignFlood() {
+    close(m_fd);
+}
+
+const std::vector<ForeignFlood::Bytes>& ForeignFlood::Datagrams() {
+    static const std::vector<Bytes> datagrams = [] {
+        std::vector<Bytes> all;
+        for (std::uint8_t last = 0x0d; last < 0x12; ++last) {
+            const std::uint8_t other[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, last};
+            all.push_back(Reply(other, 0x40, 42, last));  // other devices
+            all.push_back(Reply(other, 0x42, 42, last));  // another kind
+        }
+        all.push_back(Reply(kTypedMac, 0x40, 41, 99));    // one byte short of the address
+        all.push_back(Reply(kTypedMac, 0x40, 16, 99));    // the MAC field alone
+        all.push_back(Bytes{0x00, 0x11, 0x40});           // three bytes
+        all.push_back(Bytes{});                           // empty
+        all.push_back(Reply(kTypedMac, 0x40, 2049, 99));  // one byte too long
+        all.push_back(Reply(kTypedMac, 0x42, 3000, 98));  // far too long
+        return all;
+    }();
+    return datagrams;
+}
+
+ForeignFlood::Bytes ForeignFlood::MatchingReply(const std::uint8_t ip[4]) {
+    Bytes reply = Reply(kTypedMac, 0x40, 42, 0);
+    std::memcpy(reply.data() + 38, ip, 4);
+    return reply;
+}
+
+void ForeignFlood::SendOne(const Bytes& datagram) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to) != static_cast<ssize_t>(datagram.size())) {
+        throw std::runtime_error("sendto");
+    }
+    ++m_sent;
+}
+
+void ForeignFlood::Send(std::size_t count, const std::atomic<bool>* stop) {
+    const std::vector<Bytes>& all = Datagrams();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kCheckEvery == 0) {
+            while (QueueOf(m_port).waiting > kMaxWaiting) {
+                if (stop && stop->load())
+                    return;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        SendOne(all[i % all.size()]);
+    }
+}
+
+ForeignFlood::Queue ForeignFlood::QueueOf(unsigned port) {
+    // sl local_address rem_address st tx_queue:rx_queue tr:when retrnsmt uid
+    // timeout inode ref pointer drops
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, st, queues, timer, retransmits, uid, timeout, inode, ref,
+            pointer;
+        std::size_t drops = 0;
+        fields >> sl >> local >> remote >> st >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode >> ref >> pointer >> drops;
+        const std::size_t colon = local.find(':');
+        if (colon == std::string::npos || std::stoul(local.substr(colon + 1), nullptr, 16) != port)
+            continue;
+        Queue queue;
+        queue.waiting = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        queue.drops = drops;
+        return queue;
+    }
+    return {};
+}
+
+std::size_t ResidentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoul(line.substr(6));
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Datagrams that are no reply for the typed MAC 00-40-96-0a-0b-0c, sent from
+// loopback to one port: replies of other devices, other kinds, datagrams too
+// short for the address (some carrying the typed MAC), empty ones and ones
+// longer than the reply half (some carrying the typed MAC and an address).
+class ForeignFlood {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    explicit ForeignFlood(unsigned port);
+    ~ForeignFlood();
+    ForeignFlood(const ForeignFlood&) = delete;
+    ForeignFlood& operator=(const ForeignFlood&) = delete;
+
+    // The kinds, cycled through in order.
+    static const std::vector<Bytes>& Datagrams();
+    // A reply of the typed device carrying ip, 42 bytes.
+    static Bytes MatchingReply(const std::uint8_t ip[4]);
+
+    // Sends count foreign datagrams, never letting more than a few kilobytes
+    // wait at the port (so that the kernel drops none), unless stop is set.
+    void Send(std::size_t count, const std::atomic<bool>* stop = nullptr);
+    void SendOne(const Bytes& datagram);
+    std::size_t Sent() const { return m_sent.load(); }
+
+    // From /proc/net/udp for the port: bytes waiting and datagrams dropped.
+    struct Queue {
+        std::size_t waiting = 0;
+        std::size_t drops = 0;
+    };
+    static Queue QueueOf(unsigned port);
+
+private:
+    int m_fd = -1;
+    unsigned m_port;
+    std::atomic<std::size_t> m_sent{0};
+};
+
+// The resident memory of this process in kilobytes (VmRSS).
+std::size_t ResidentKb();
