@@ -1,6 +1,7 @@
 #include "qt/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +17,13 @@ int Scale(int units, int base, int divisor) {
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    m_baseX = metrics.averageCharWidth();
+    // The average width of the 52 Latin letters, rounded, as dialog fonts
+    // are measured on the platform the templates were drawn for. The font's
+    // own average (weighted to narrow lowercase) makes labels drawn in this
+    // font too long for their controls.
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = std::max(1, (letters / 26 + 1) / 2);
     m_baseY = metrics.height();
 }
 

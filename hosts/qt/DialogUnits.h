@@ -6,8 +6,8 @@
 #include "platform/DialogTemplate.h"
 
 // Converts dialog units of a template's font into pixels: a horizontal unit
-// is a quarter of the font's average character width, a vertical unit an
-// eighth of its character height.
+// is a quarter of the font's average character width (over the Latin
+// letters), a vertical unit an eighth of its character height.
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);

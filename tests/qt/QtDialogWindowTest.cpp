@@ -69,7 +69,17 @@ TEST(DialogUnitsTest, ScalesByAQuarterCharacterAcrossAndAnEighthDownRounded) {
     QFont font = DialogUnits::FontFor(MainDialogTemplate());
     const DialogUnits units(font);
     const QFontMetrics metrics(font);
-    ASSERT_EQ(units.BaseX(), metrics.averageCharWidth());
+    const int letters =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    ASSERT_EQ(units.BaseX(), (letters / 26 + 1) / 2);
+    // Every label of the main window fits its control in this font.
+    const DialogTemplate& tpl = MainDialogTemplate();
+    for (const ControlTemplate& c : tpl.controls) {
+        if (c.kind == ControlKind::StaticText) {
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(c.text)), units.X(c.cx))
+                << c.text;
+        }
+    }
     ASSERT_EQ(units.BaseY(), metrics.height());
     struct Case {
         int units, expectX, expectY;
