@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         return std::strcmp(argv[2], "zerant") == 0 ? RunZerant(childArgc, argv)
                                                    : RunBare(childArgc, argv);
     }
-    const int rounds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int rounds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 21;
 
     // An empty configuration directory of our own: no user settings are
     // read or created.
