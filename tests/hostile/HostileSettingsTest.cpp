@@ -3,6 +3,7 @@
 // "Error" box shows only where the endpoint cannot open its section, and no
 // byte is changed that did not need to be. No action is pressed.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,22 +117,21 @@ protected:
             fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write, ignored);
     }
     void TearDown() override { Restore(); }
+    void RunCase(const HostileCase& c);
     fs::path File() const { return m_company / "Zerant.conf"; }
 
     TempDir m_root;
     fs::path m_company = m_root.Path() / "Velmora Systems";
 };
 
-TEST_P(HostileSettings, StartWithWhatCanBeRead) {
-    const HostileCase& c = GetParam();
-    if (c.needsNonRoot && geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+void HostileSettings::RunCase(const HostileCase& c) {
     fs::create_directories(m_company);
     if (c.content)
         WriteBytes(File(), *c.content);
     if (c.prepare)
         c.prepare(m_company);
-    const bool wasLink = fs::is_symlink(File());
+    std::error_code ec;
+    const bool wasLink = fs::is_symlink(File(), ec);
 
     const Started s = Start(m_root.Path());
 
@@ -150,6 +150,31 @@ TEST_P(HostileSettings, StartWithWhatCanBeRead) {
     if (c.content) {
         EXPECT_EQ(ReadBytes(File()), c.after ? *c.after : *c.content);
     }
+}
+
+TEST_P(HostileSettings, StartWithWhatCanBeRead) {
+    const HostileCase& c = GetParam();
+    if (!c.needsNonRoot || geteuid() != 0) {
+        RunCase(c);
+        return;
+    }
+    // Permissions do not bind root: the case runs in a child as nobody, whose
+    // failures gtest prints there.
+    constexpr uid_t kNobody = 65534;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chown(m_root.Path().c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+            setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+            _exit(2);
+        }
+        RunCase(c);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed as uid " << kNobody;
 }
 
 const std::string kNulGarbage = Garbage(4096, true);
@@ -212,7 +237,7 @@ TEST(HugeSettingsFile, IsReadWithoutChange) {
     {
         std::ofstream out(file, std::ios::binary);
         out << "[1.01.013]\nUDP_PORT=3000\n";
-        const std::string filler = "; " + std::string(1021, 'x') + "\n";  // 1 KiB lines
+        const std::string filler = "; " + std::string(1021, 'x') + "\n";   // 1 KiB lines
         const std::string longLine = std::string(512 * 1024, 'y') + "\n";  // ignored
         for (int mb = 0; mb < 100; ++mb) {
             for (int k = 0; k < 512; ++k)
