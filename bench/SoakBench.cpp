@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "flood/ResidentMemory.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
 #include "platform/FileSettingsStore.h"
@@ -35,16 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kPort = 3456;
 constexpr const char* kMac = "00-40-96-0a-0b-0c";
-
-std::size_t ResidentKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoul(line.substr(6));
-    }
-    return 0;
-}
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();

@@ -4,7 +4,9 @@
 #   scripts/fuzz.sh --ci        builds the fuzz targets and runs each for about
 #                               10 seconds through CTest; a crash, a broken
 #                               invariant, a leak or a sanitizer report fails
-#   scripts/fuzz.sh --long N    runs every target for N seconds, all at once,
+#   scripts/fuzz.sh --long N [TARGET...]
+#                               runs every target (or those named) for N
+#                               seconds, all at once,
 #                               each with its share of the processors as jobs,
 #                               and prints executions and crashes per target
 # The reply target sends datagrams and always runs inside a private network
@@ -16,7 +18,7 @@ build="$top/build-fuzz"
 targets=(entry_rules settings_file ssid_request reply)
 
 usage() {
-    echo "usage: scripts/fuzz.sh --ci | --long SECONDS" >&2
+    echo "usage: scripts/fuzz.sh --ci | --long SECONDS [TARGET...]" >&2
     exit 2
 }
 
@@ -34,7 +36,7 @@ max_len() {
         grep -o -- '-max_len=[0-9]*' | head -n 1
 }
 
-# Shares of the processors (of 16) in a long run: the slower a target's
+# Shares of the processors in a long run: the slower a target's
 # executions, the more jobs it gets.
 share() {
     case "$1" in
@@ -46,13 +48,14 @@ share() {
 }
 
 long_run() {
-    local seconds=$1 jobs tmp=/tmp
+    local seconds=$1 jobs tmp=/tmp shares=0
+    for t in "${targets[@]}"; do shares=$((shares + $(share "$t"))); done
     [ -d /dev/shm ] && tmp=/dev/shm
     local run="$build/fuzz/long"
     rm -rf "$run"
     for t in "${targets[@]}"; do
         mkdir -p "$run/$t/artifacts" "$build/fuzz/corpus/$t"
-        jobs=$(($(share "$t") * $(nproc) / 16))
+        jobs=$(($(share "$t") * $(nproc) / shares))
         [ "$jobs" -ge 1 ] || jobs=1
         local prefix=()
         [ "$t" = reply ] && prefix=("$top/scripts/netns-run")
@@ -91,7 +94,13 @@ case "${1:-}" in
         ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j"${#targets[@]}"
         ;;
     --long)
-        [ "$#" -eq 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || usage
+        [ "$#" -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || usage
+        if [ "$#" -gt 2 ]; then
+            for t in "${@:3}"; do
+                [ -n "$(share "$t")" ] || usage
+            done
+            targets=("${@:3}")
+        fi
         configure
         long_run "$2"
         ;;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ForeignFlood.h"
+#include "ResidentMemory.h"
 #include "ZerantWindow.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"

@@ -119,13 +119,3 @@ ForeignFlood::Queue ForeignFlood::QueueOf(unsigned port) {
     }
     return {};
 }
-
-std::size_t ResidentKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoul(line.substr(6));
-    }
-    return 0;
-}

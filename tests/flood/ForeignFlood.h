@@ -42,6 +42,3 @@ private:
     unsigned m_port;
     std::atomic<std::size_t> m_sent{0};
 };
-
-// The resident memory of this process in kilobytes (VmRSS).
-std::size_t ResidentKb();
