@@ -17,11 +17,10 @@ constexpr const char* kZeroMac = "00-00-00-00-00-00";
 constexpr std::uint32_t kLookupTimeoutTicks = 20;
 constexpr std::uint32_t kSetTimeoutTicks = 40;
 
-// Reply fields: kind at 2, device MAC at 10, status at 16, IP address at 38.
-constexpr std::size_t kKindOffset = 2;
-constexpr std::size_t kMacOffset = 10;
-constexpr std::size_t kStatusOffset = 16;
-constexpr std::size_t kIpOffset = 38;
+constexpr std::size_t kKindOffset = CDevicePacket::kReplyKindOffset;
+constexpr std::size_t kMacOffset = CDevicePacket::kReplyMacOffset;
+constexpr std::size_t kStatusOffset = CDevicePacket::kReplyStatusOffset;
+constexpr std::size_t kIpOffset = CDevicePacket::kReplyIpOffset;
 constexpr unsigned char kSsidReplyKind = 0x42;
 // The shortest datagrams that hold the fields a state reads.
 constexpr std::int32_t kMinAddressReply = kIpOffset + 4;   // MAC and IP address

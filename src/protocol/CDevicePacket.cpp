@@ -19,8 +19,6 @@ constexpr std::size_t kBodyOffset = 16;
 constexpr std::size_t kElementHeaderSize = 4;
 constexpr std::size_t kLookupLength = 17;
 constexpr std::size_t kSetIpLength = 20;
-constexpr std::size_t kReplyStatusOffset = 16;
-constexpr std::size_t kReplyIpOffset = 38;
 constexpr int kMacBytes = 6;
 constexpr int kIpBytes = 4;
 

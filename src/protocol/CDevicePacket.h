@@ -17,6 +17,11 @@ public:
     // The longest SSID value (padded to even) whose SET SSID request still fits
     // the request half: 16 header + 4 element header + 2028 = 2048.
     static constexpr std::size_t kMaxSsidValue = kHalfSize - kHeaderSize - 4;
+    // Reply fields, read at fixed offsets.
+    static constexpr std::size_t kReplyKindOffset = 2;
+    static constexpr std::size_t kReplyMacOffset = 10;
+    static constexpr std::size_t kReplyStatusOffset = 16;
+    static constexpr std::size_t kReplyIpOffset = 38;
 
     // app: where "Bad MAC ID" is shown (the application box).
     explicit CDevicePacket(const Application& app);

@@ -4,16 +4,6 @@
 
 namespace {
 
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X ", byte);
-        text += pair;
-    }
-    return text;
-}
-
 Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t count) {
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                  bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
@@ -34,9 +24,9 @@ Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t count) {
         Slice(r, 10, 6) != expected.mac || r[16] != expected.status ||
         Slice(r, 38, 4) != expected.ip) {
         return ::testing::AssertionFailure()
-               << "reply " << Hex(r) << "\nexpected length word " << r.size() << ", kind/opcode "
-               << Hex(expectedHead) << ", MAC " << Hex(expected.mac) << ", status "
-               << int(expected.status) << ", address " << Hex(expected.ip);
+               << "reply " << ToHex(r) << "\nexpected length word " << r.size() << ", kind/opcode "
+               << ToHex(expectedHead) << ", MAC " << ToHex(expected.mac) << ", status "
+               << int(expected.status) << ", address " << ToHex(expected.ip);
     }
     return ::testing::AssertionSuccess();
 }

@@ -28,7 +28,7 @@ TEST(DeviceSimLookup, EachDeviceAnswersOnlyForItsOwnMac) {
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA));
 
-    const Bytes unknown = HexBytes("00 11 40 01 00 40 96 01 02 03 00 00 00 00 00 00 01");
+    const Bytes unknown = FromHex("00 11 40 01 00 40 96 01 02 03 00 00 00 00 00 00 01");
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, unknown));
     EXPECT_FALSE(probe.Receive(300ms)) << "no device has that MAC";
     EXPECT_EQ(sim.WaitForLogLines(3).size(), 3u);
@@ -39,12 +39,12 @@ TEST(DeviceSimLookup, ReplyIs42BytesWithTheRequesterAndRestZero) {
     DeviceSim sim({"--device", std::string(kMacA) + "=192.168.1.20"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     UdpProbe probe;
-    const Bytes lookup = HexBytes("00 11 40 01 00 40 96 0A 0B 0C 02 11 22 33 44 55 01");
+    const Bytes lookup = FromHex("00 11 40 01 00 40 96 0A 0B 0C 02 11 22 33 44 55 01");
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, lookup));
     const auto reply = probe.Receive();
     ASSERT_TRUE(reply);
     Bytes expected(42, 0);
-    const Bytes head = HexBytes("00 2A 40 01 02 11 22 33 44 55 00 40 96 0A 0B 0C");
+    const Bytes head = FromHex("00 2A 40 01 02 11 22 33 44 55 00 40 96 0A 0B 0C");
     std::copy(head.begin(), head.end(), expected.begin());
     const Bytes ip{192, 168, 1, 20};
     std::copy(ip.begin(), ip.end(), expected.begin() + 38);

@@ -61,11 +61,11 @@ TEST_P(DeviceSimIgnores, AndStillAnswersAfterwards) {
         << lines[0];
 }
 
-const Bytes kSetSsidHeader = HexBytes("00 18 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00");
+const Bytes kSetSsidHeader = FromHex("00 18 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00");
 
 Bytes SetSsidWithElement(const std::string& element) {
     Bytes request = kSetSsidHeader;
-    const Bytes tail = HexBytes(element);
+    const Bytes tail = FromHex(element);
     request.insert(request.end(), tail.begin(), tail.end());
     return WithLengthWord(request, request.size());
 }
@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LengthWordZero", WithLengthWord(kLookupA, 0)},
         BadCase{"LookupTooLong", WithLengthWord(Padded(kLookupA, 18), 18)},
         BadCase{"LookupLastByteNotOne",
-                HexBytes("00 11 40 01 00 40 96 0A 0B 0C 00 00 00 00 00 00 02")},
-        BadCase{"UnknownKind", HexBytes("00 11 41 01 00 40 96 0A 0B 0C 00 00 00 00 00 00 01")},
-        BadCase{"UnknownOpcode", HexBytes("00 11 40 07 00 40 96 0A 0B 0C 00 00 00 00 00 00 01")},
-        BadCase{"SetIpCut", HexBytes("00 13 42 06 00 40 96 0A 0B 0C 00 00 00 00 00 00 7F 00 00")},
+                FromHex("00 11 40 01 00 40 96 0A 0B 0C 00 00 00 00 00 00 02")},
+        BadCase{"UnknownKind", FromHex("00 11 41 01 00 40 96 0A 0B 0C 00 00 00 00 00 00 01")},
+        BadCase{"UnknownOpcode", FromHex("00 11 40 07 00 40 96 0A 0B 0C 00 00 00 00 00 00 01")},
+        BadCase{"SetIpCut", FromHex("00 13 42 06 00 40 96 0A 0B 0C 00 00 00 00 00 00 7F 00 00")},
         BadCase{"SetSsidNoElement", WithLengthWord(kSetSsidHeader, 16)},
         BadCase{"SetSsidElementCut", SetSsidWithElement("B4 00 04")},
         BadCase{"SetSsidWrongType", SetSsidWithElement("B5 00 04 00 61 62 63 00")},

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 Bytes SetIpA(const Bytes& ip) {
-    Bytes request = HexBytes("00 14 42 06 00 40 96 0A 0B 0C 00 00 00 00 00 00");
+    Bytes request = FromHex("00 14 42 06 00 40 96 0A 0B 0C 00 00 00 00 00 00");
     request.insert(request.end(), ip.begin(), ip.end());
     return request;
 }
@@ -117,11 +117,11 @@ TEST_P(DeviceSimSetSsid, ReplyCarriesTheConfiguredKindAndStatus) {
 }
 
 const Bytes kSetSsidHome =
-    HexBytes("00 18 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 04 00 68 6F 6D 65");
-const Bytes kSetSsidEmpty = HexBytes("00 14 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 00 00");
+    FromHex("00 18 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 04 00 68 6F 6D 65");
+const Bytes kSetSsidEmpty = FromHex("00 14 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 00 00");
 
 Bytes LongestSetSsid() {
-    Bytes request = HexBytes("08 00 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 EC 07");
+    Bytes request = FromHex("08 00 42 05 00 40 96 0A 0B 0C 00 00 00 00 00 00 B4 00 EC 07");
     request.resize(2048, 'x');
     return request;
 }

@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Bytes from hexadecimal pairs separated by blanks: "00 11 40".
-Bytes HexBytes(const std::string& text);
+#include "support/HexBytes.h"
 
 // A raw UDP socket on a system-chosen port, as the utility uses one: requests
 // out with a multicast TTL of 255, replies in on the same socket.

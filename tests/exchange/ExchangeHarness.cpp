@@ -115,25 +115,6 @@ std::vector<Datagram> UdpPeer::Drain(int waitMs) const {
     return seen;
 }
 
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char pair[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, text.empty() ? "%02x" : " %02x", b);
-        text += pair;
-    }
-    return text;
-}
-
-Bytes FromHex(const std::string& text) {
-    Bytes bytes;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
-    return bytes;
-}
-
 Bytes DeviceReply(const std::string& macHex, const std::string& ipHex, std::uint8_t kind,
                   std::uint8_t status, std::size_t length) {
     Bytes reply(42, 0);

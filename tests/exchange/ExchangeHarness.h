@@ -11,10 +11,9 @@
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
+#include "support/HexBytes.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Settings held in memory: every section opens and holds the same values.
 class MemorySettings : public SettingsStore {
@@ -54,8 +53,6 @@ private:
 };
 
 // "00 11 40" style text of bytes, for readable comparisons.
-std::string Hex(const Bytes& bytes);
-Bytes FromHex(const std::string& text);
 
 // The device the tests address, as a MAC text and as bytes.
 inline constexpr const char* kMac = "00-40-96-0a-0b-0c";

@@ -275,12 +275,12 @@ TEST_P(TransitionTable, Row) {
     std::vector<std::string> multicast;
     for (const Datagram& d : group->Drain()) {
         EXPECT_EQ(d.destination, "224.0.1.40");
-        multicast.push_back(Hex(d.bytes));
+        multicast.push_back(ToHex(d.bytes));
     }
     EXPECT_EQ(multicast, c.multicast);
     std::vector<std::pair<std::string, std::string>> unicast, wanted;
     for (const Datagram& d : ssidPort->Drain())
-        unicast.emplace_back(d.destination, Hex(d.bytes));
+        unicast.emplace_back(d.destination, ToHex(d.bytes));
     for (const Unicast& u : c.unicast)
         wanted.emplace_back(u.destination, u.bytes);
     EXPECT_EQ(unicast, wanted);

@@ -11,10 +11,9 @@
 #include "platform/Application.h"
 #include "platform/SettingsStore.h"
 #include "protocol/CDevicePacket.h"
+#include "support/HexBytes.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 // The workspace reads no settings; every call fails.
 class NoSettings : public SettingsStore {
@@ -23,26 +22,6 @@ public:
     SettingsOpen CreateSection(const SettingsPath&) override { return {nullptr, 2}; }
     std::string ErrorText(int) const override { return "no settings"; }
 };
-
-// "00 11 40" -> {0x00, 0x11, 0x40}
-Bytes Hex(const std::string& text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair)
-        out.push_back(static_cast<unsigned char>(std::stoul(pair, nullptr, 16)));
-    return out;
-}
-
-std::string HexText(const Bytes& bytes) {
-    std::string out;
-    char pair[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X ", b);
-        out += pair;
-    }
-    return out;
-}
 
 constexpr const char* kDeviceMac = "00-40-96-0a-0b-0c";
 constexpr const char* kZeroMac = "00-00-00-00-00-00";
@@ -103,8 +82,8 @@ TEST_P(RequestVectorTest, BuildsTheExactBytes) {
     if (c.ssid)
         packet.SetSsidText(c.ssid);
     c.build(packet);
-    const Bytes expected = Hex(c.expected);
-    EXPECT_EQ(HexText(Request()), HexText(expected));
+    const Bytes expected = FromHex(c.expected);
+    EXPECT_EQ(ToHex(Request()), ToHex(expected));
     EXPECT_EQ(packet.RequestLength(), static_cast<int>(expected.size()));
     EXPECT_TRUE(host.boxes.empty());
 }
@@ -147,7 +126,7 @@ TEST_F(DevicePacketTest, LaterRequestLeavesBytesPastItsLengthWord) {
     packet.BuildGetIp();
     EXPECT_EQ(packet.RequestLength(), 17);
     EXPECT_EQ(packet.m_request[16], 0x01);
-    EXPECT_EQ(HexText(Bytes(packet.m_request + 17, packet.m_request + 20)), "A8 01 14 ");
+    EXPECT_EQ(ToHex(Bytes(packet.m_request + 17, packet.m_request + 20)), "a8 01 14");
 }
 
 // ---- SSID size limits: the request never passes the request half ----
@@ -194,7 +173,7 @@ TEST_F(DevicePacketTest, ElementFollowsWhateverTheLengthWordSays) {
     packet.BuildSetIp();
     packet.SetSsidText("ab");
     packet.AppendSsid();
-    EXPECT_EQ(HexText(Bytes(packet.m_request + 20, packet.m_request + 26)), "B4 00 02 00 61 62 ");
+    EXPECT_EQ(ToHex(Bytes(packet.m_request + 20, packet.m_request + 26)), "b4 00 02 00 61 62");
     EXPECT_EQ(packet.RequestLength(), 26);
 
     // Appended after a 20-byte message, a long value is cut to what fits.
@@ -223,7 +202,7 @@ TEST_P(ParseMacTextTest, FillsBytesAndComplainsUnlessSixTokens) {
     unsigned char bytes[7];
     std::fill(std::begin(bytes), std::end(bytes), 0xEE);
     packet.ParseMacText(c.text, bytes);
-    EXPECT_EQ(HexText(Bytes(bytes, bytes + 6)), HexText(Hex(c.expected)));
+    EXPECT_EQ(ToHex(Bytes(bytes, bytes + 6)), ToHex(FromHex(c.expected)));
     EXPECT_EQ(bytes[6], 0xEE) << "wrote past six bytes";
     EXPECT_EQ(BadMacBoxes(), c.badBox ? 1u : 0u);
     if (c.badBox) {
@@ -252,7 +231,7 @@ TEST_F(DevicePacketTest, BadMacIsShownButTheRequestIsBuilt) {
     packet.SetDeviceMac("01-02-03");
     packet.BuildGetIp();
     EXPECT_EQ(BadMacBoxes(), 1u);
-    EXPECT_EQ(HexText(Request()), HexText(Hex("00 11 40 01 01 02 03 00 00 00 "
+    EXPECT_EQ(ToHex(Request()), ToHex(FromHex("00 11 40 01 01 02 03 00 00 00 "
                                               "00 00 00 00 00 00 01")));
 }
 
@@ -271,7 +250,7 @@ TEST_P(ParseIpTextTest, StoresFourLowBytes) {
     unsigned char bytes[5];
     std::fill(std::begin(bytes), std::end(bytes), 0xEE);
     packet.ParseIpText(c.text, bytes);
-    EXPECT_EQ(HexText(Bytes(bytes, bytes + 4)), HexText(Hex(c.expected)));
+    EXPECT_EQ(ToHex(Bytes(bytes, bytes + 4)), ToHex(FromHex(c.expected)));
     EXPECT_EQ(bytes[4], 0xEE) << "wrote past four bytes";
 }
 
