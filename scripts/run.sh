@@ -18,7 +18,8 @@ esac
 
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$build" -G Ninja
-cmake --build "$build" -j"$(nproc)"
+# Only what running needs; scripts/test.sh builds everything else.
+cmake --build "$build" -j"$(nproc)" --target Zerant zerant-devicesim
 
 app="$build/hosts/qt/Zerant"
 sim="$build/tools/devicesim/zerant-devicesim"
@@ -97,7 +98,7 @@ until grep -q "^ready" "$work/sim.out" 2>/dev/null; do
 done
 echo "Device emulator: $(head -n 1 "$work/sim.out")"
 
-mkdir -m 700 "$work/config"
-XDG_CONFIG_HOME="$work/config" "$app"
+mkdir -m 700 "$work/config" "$work/runtime"
+XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}" "$app"
 '
 exec "$top/scripts/netns-run" sh -c "$inner" zerant-demo "$sim" "$app" "$demo_mac" "$demo_ip"
