@@ -14,6 +14,7 @@
 
 #include "ZerantWindow.h"
 #include "support/DeviceSim.h"
+#include "support/NoMoreDescriptors.h"
 #include "support/PrivateNetwork.h"
 
 namespace {
@@ -38,26 +39,6 @@ std::string WithError(const char* text, int error) {
     return std::string(text) + std::to_string(error);
 }
 
-// Lowers the open-file limit so that the next descriptor cannot be had, and
-// restores it when it goes.
-class NoMoreFiles {
-public:
-    NoMoreFiles() {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        close(lowestFree);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~NoMoreFiles() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-    NoMoreFiles(const NoMoreFiles&) = delete;
-    NoMoreFiles& operator=(const NoMoreFiles&) = delete;
-
-private:
-    rlimit m_saved{};
-};
-
 class Faults : public ::testing::TestWithParam<FaultCase> {
 protected:
     void TearDown() override {
@@ -79,6 +60,8 @@ protected:
 TEST_P(Faults, EndInTheTimeOutMessage) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     const FaultCase& c = GetParam();
+    if (kSanitizedBuild && c.fault == Fault::NoSocket)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors";
     const std::string device = std::string(ZerantWindow::kMac) + "=127.0.0.7";
     std::unique_ptr<DeviceSim> sim;
     if (c.fault == Fault::SilentDevice) {
@@ -96,9 +79,9 @@ TEST_P(Faults, EndInTheTimeOutMessage) {
 
     ZerantWindow win(kRequestPort, c.debug);
     {
-        std::unique_ptr<NoMoreFiles> limit;
+        std::unique_ptr<NoMoreDescriptors> limit;
         if (c.fault == Fault::NoSocket)
-            limit = std::make_unique<NoMoreFiles>();
+            limit = std::make_unique<NoMoreDescriptors>();
         if (c.set)
             win.Set("127.0.0.7", "home");
         else

@@ -15,6 +15,7 @@
 #include "ResidentMemory.h"
 #include "ZerantWindow.h"
 #include "support/DeviceSim.h"
+#include "support/NoMoreDescriptors.h"
 #include "support/PrivateNetwork.h"
 
 namespace {
@@ -121,6 +122,8 @@ TEST_F(Flood, LookupCompletesAmongForeignDatagramsAndTicksKeepComing) {
 }
 
 TEST_F(Flood, ResidentMemoryDoesNotGrowFromFloodToFlood) {
+    if (kSanitizedBuild)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
     ASSERT_TRUE(FloodedLookup(*win, *flood).completed);  // warm-up
     const std::size_t before = ResidentKb();
     for (int round = 0; round < 3; ++round)

@@ -17,6 +17,7 @@
 #include "net/ReplyReceiver.h"
 #include "platform/Application.h"
 #include "platform/FileSettingsStore.h"
+#include "support/NoMoreDescriptors.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
 
@@ -269,28 +270,12 @@ TEST_F(CDeviceSocketTest, FailedSocketLayerStartIsAlwaysShown) {
     EXPECT_EQ(host.boxes[0].caption, "Zerant");
 }
 
-// Lowers the descriptor limit so that the next socket cannot be made.
-class NoMoreDescriptors {
-public:
-    NoMoreDescriptors() {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free one
-        close(next);
-        rlimit low = m_saved;
-        low.rlim_cur = static_cast<rlim_t>(next);
-        setrlimit(RLIMIT_NOFILE, &low);
-    }
-    ~NoMoreDescriptors() { setrlimit(RLIMIT_NOFILE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-
 // Each failure with its diagnostic, shown with Debug on and silent with it off.
 struct FailureCase {
     const char* name;
     std::function<void(CDeviceSocketTest&, CDeviceSocket&)> act;
     std::vector<std::string> texts;
+    bool needsNoDescriptors = false;
 };
 
 class DiagnosticTest : public CDeviceSocketTest,
@@ -298,6 +283,8 @@ class DiagnosticTest : public CDeviceSocketTest,
 
 TEST_P(DiagnosticTest, ShownOnlyWhileDebugIsOn) {
     const auto& [failure, debug] = GetParam();
+    if (kSanitizedBuild && failure.needsNoDescriptors)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors";
     Settings("Debug=" + std::to_string(debug) + "\n");
     CDeviceSocket& socket = Endpoint();
     Load(Request(17, 1));
@@ -316,7 +303,8 @@ const FailureCase kFailures[] = {
          EXPECT_EQ(s.Handle(), -1);
      },
      {"CreateClient: Create generated error: " + std::to_string(EMFILE),
-      "DoSend: Socket is not ready"}},
+      "DoSend: Socket is not ready"},
+     true},
     {"CreateRetriedAfterFailure",
      [](CDeviceSocketTest&, CDeviceSocket& s) {
          {
@@ -326,7 +314,8 @@ const FailureCase kFailures[] = {
          EXPECT_EQ(s.CreateClient(), 0);
          EXPECT_TRUE(s.m_bReady);
      },
-     {"CreateClient: Create generated error: " + std::to_string(EMFILE)}},
+     {"CreateClient: Create generated error: " + std::to_string(EMFILE)},
+     true},
     {"ReceiveBeforeAnyRequest",
      [](CDeviceSocketTest& t, CDeviceSocket& s) {
          t.recv[0] = 0x44;
