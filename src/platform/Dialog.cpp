@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Application.h"
-#include "ui/Resources.h"
+#include "platform/FrameworkStrings.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ void DataExchange::MaxChars(int id, const std::string& member, int limit) {
     }
     if (member.size() <= static_cast<std::size_t>(limit))
         return;
-    m_dlg.App().MessageBox(
-        FormatString1(LoadString(AFX_IDP_PARSE_STRING_SIZE), std::to_string(limit)));
+    m_dlg.App().MessageBox(FormatString1(kParseStringSizeText, std::to_string(limit)));
     host.FocusAndSelectAll(m_dlg.Handle(), id);
     m_bFailed = true;
 }
@@ -149,7 +148,7 @@ bool Dialog::WinHelp(unsigned data, unsigned command) {
     const WindowHandle helpOwner = m_app.m_hMainWnd != kNoWindow ? m_app.m_hMainWnd : m_hWnd;
     if (GetHost().Help(helpOwner, m_app.HelpPath(), command, data))
         return true;
-    m_app.MessageBox(LoadString(AFX_IDP_FAILED_TO_LAUNCH_HELP));
+    m_app.MessageBox(kFailedToLaunchHelpText);
     return false;
 }
 

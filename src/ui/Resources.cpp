@@ -45,7 +45,7 @@ DialogTemplate MakeAboutDialog() {
     ControlTemplate icon{K::StaticIcon, IDC_STATIC, "", 11, 17, 20, 20};
     icon.iconId = IDR_MAINFRAME;
     ControlTemplate version{K::StaticText, IDC_STATIC, "Zerant Version 1.01.013", 45, 15, 119, 8,
-                            false, true};
+                            false,         true};
     version.noPrefix = true;
     d.controls = {
         icon,
@@ -86,8 +86,10 @@ const MenuTemplate& MainMenuTemplate() {
 }
 
 const DialogTemplate* FindDialogTemplate(int id) {
-    if (id == IDD_ZERANT_DIALOG) return &MainDialogTemplate();
-    if (id == IDD_ABOUTBOX) return &AboutDialogTemplate();
+    if (id == IDD_ZERANT_DIALOG)
+        return &MainDialogTemplate();
+    if (id == IDD_ABOUTBOX)
+        return &AboutDialogTemplate();
     return nullptr;
 }
 
@@ -98,9 +100,9 @@ std::string LoadString(int id) {
         case IDS_SOCKETS_INIT_FAILED:
             return "Windows sockets initialization failed.";
         case AFX_IDP_FAILED_TO_LAUNCH_HELP:
-            return "Failed to launch help.";
+            return kFailedToLaunchHelpText;
         case AFX_IDP_PARSE_STRING_SIZE:
-            return "Please enter no more than %1 characters.";
+            return kParseStringSizeText;
         default:
             return {};
     }

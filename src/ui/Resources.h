@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/DialogTemplate.h"
+#include "platform/FrameworkStrings.h"
 
 // Resource ids: dialogs, controls, menu commands, icon and strings.
 enum : int {
@@ -31,12 +32,7 @@ enum : int {
 
     IDS_ABOUTBOX = 101,
     IDS_SOCKETS_INIT_FAILED = 103,
-    AFX_IDP_FAILED_TO_LAUNCH_HELP = 61703,
-    AFX_IDP_PARSE_STRING_SIZE = 61716,
 };
-
-// Help contexts: 0x20000 plus the dialog's resource number.
-constexpr unsigned kHelpDialogBase = 0x20000;
 
 const DialogTemplate& MainDialogTemplate();   // dialog 102
 const DialogTemplate& AboutDialogTemplate();  // dialog 100
