@@ -4,8 +4,8 @@
 // program: the data exchange's length refusal, the help failure, and the
 // base of the help contexts of dialogs.
 enum : int {
-    AFX_IDP_FAILED_TO_LAUNCH_HELP = 61703,
-    AFX_IDP_PARSE_STRING_SIZE = 61716,
+    IDS_FAILED_TO_LAUNCH_HELP = 61703,
+    IDS_PARSE_STRING_SIZE = 61716,
 };
 
 inline constexpr const char* kFailedToLaunchHelpText = "Failed to launch help.";

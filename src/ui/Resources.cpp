@@ -99,9 +99,9 @@ std::string LoadString(int id) {
             return "&About Zerant...";
         case IDS_SOCKETS_INIT_FAILED:
             return "Windows sockets initialization failed.";
-        case AFX_IDP_FAILED_TO_LAUNCH_HELP:
+        case IDS_FAILED_TO_LAUNCH_HELP:
             return kFailedToLaunchHelpText;
-        case AFX_IDP_PARSE_STRING_SIZE:
+        case IDS_PARSE_STRING_SIZE:
             return kParseStringSizeText;
         default:
             return {};

@@ -34,8 +34,8 @@ TEST(HelpPage, ExplainsEveryMessage) {
     const std::string page = HelpPage();
     const std::string messages[] = {
         LoadString(IDS_SOCKETS_INIT_FAILED),
-        LoadString(AFX_IDP_FAILED_TO_LAUNCH_HELP),
-        Replace1(LoadString(AFX_IDP_PARSE_STRING_SIZE), "17"),
+        LoadString(IDS_FAILED_TO_LAUNCH_HELP),
+        Replace1(LoadString(IDS_PARSE_STRING_SIZE), "17"),
         "Invalid MAC ID",
         "Invalid IP Address",
         "Device has a different IP assigned: ",
