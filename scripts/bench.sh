@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark; each prints its figures as ratios against a
+# baseline measured in the same run. Benchmarks that send datagrams run inside
+# a private network namespace of their own (scripts/netns-run).
+#   scripts/bench.sh            all benchmarks
+#   scripts/bench.sh NAME...    only those named: endpoint_receive cli soak startup fuzz
+# "fuzz" runs each fuzz target for 60 seconds (scripts/fuzz.sh --long 60).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
+
+names=("$@")
+if [ "${#names[@]}" -eq 0 ]; then
+    names=(endpoint_receive cli soak startup)
+fi
+
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench zerant-cli zerant-devicesim
+
+for name in "${names[@]}"; do
+    echo "== $name"
+    case "$name" in
+        endpoint_receive | cli | soak)
+            # The emulator's line per answered request is left out.
+            (cd "$build" && "$top/scripts/netns-run" "$build/bench/bench_$name") \
+                2> >(grep -v '^zerant-devicesim: answering' >&2)
+            ;;
+        startup)
+            # The offscreen platform's note on size hints is left out.
+            "$build/bench/bench_startup" 2> >(grep -v 'propagateSizeHints' >&2)
+            ;;
+        fuzz)
+            "$top/scripts/fuzz.sh" --long 60
+            ;;
+        *)
+            echo "bench.sh: no benchmark named $name" >&2
+            exit 2
+            ;;
+    esac
+done
