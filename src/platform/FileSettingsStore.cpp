@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,9 +240,43 @@ Fd OpenFile(int dir, const std::string& name, bool create, int& error) {
     return fd;
 }
 
+// Keeps SIGXFSZ blocked while it lives. A write past the file size limit
+// (ulimit -f) raises that signal, whose default action ends the program;
+// while it is blocked the write fails with EFBIG instead. A signal that the
+// writes left pending is taken back, one that was pending before is kept.
+class FileSizeSignalBlock {
+public:
+    FileSizeSignalBlock() {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+        m_wasPending = Pending();
+    }
+    ~FileSizeSignalBlock() {
+        if (!m_wasPending && Pending()) {
+            const timespec now{};
+            sigtimedwait(&m_set, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    FileSizeSignalBlock(const FileSizeSignalBlock&) = delete;
+    FileSizeSignalBlock& operator=(const FileSizeSignalBlock&) = delete;
+
+private:
+    static bool Pending() {
+        sigset_t pending;
+        return sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+
+    sigset_t m_set;
+    sigset_t m_old;
+    bool m_wasPending = false;
+};
+
 // Appends bytes to a file opened O_APPEND; on failure cuts the file back to
 // its old size so that no partial line stays. Returns 0 or an errno.
 int Append(int fd, off_t oldSize, std::string_view bytes) {
+    const FileSizeSignalBlock noFileSizeSignal;
     while (!bytes.empty()) {
         const ssize_t put = write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)

@@ -30,8 +30,10 @@
 // directory (0700), the file (0600) and the section header, each only when
 // missing. A section header is appended under an exclusive flock() on the
 // file, after checking again for the section, so existing bytes never change
-// and programs starting together add it once. Symbolic links are not followed
-// at the company directory or the file (ELOOP); the root itself may be one.
+// and programs starting together add it once. A header that would pass the
+// file size limit is not added (EFBIG) and the program goes on. Symbolic
+// links are not followed at the company directory or the file (ELOOP); the
+// root itself may be one.
 //
 // Errors are errno values: ENOENT for a missing directory, file or section,
 // EINVAL for a key name that is not a plain file name (empty, ".", "..", or

@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +259,39 @@ TEST(HugeSettingsFile, IsReadWithoutChange) {
     EXPECT_TRUE(s.boxes.empty());
     EXPECT_EQ(fs::file_size(file), size);
     EXPECT_EQ(fs::last_write_time(file), written);
+}
+
+// A settings file at or near the file size limit (ulimit -f) and without the
+// section: appending the section header fails, so the program starts with
+// the defaults instead of being ended by the limit's signal, and the file
+// keeps exactly its bytes (a partly written header is taken back).
+TEST(SettingsFileAtSizeLimit, StartsWithDefaultsAndKeepsTheFile) {
+    constexpr rlim_t kLimit = 4096;
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{4090}}) {
+        SCOPED_TRACE(size);
+        TempDir root;
+        const fs::path company = root.Path() / "Velmora Systems";
+        fs::create_directories(company);
+        const std::string content = "[other]\n" + std::string(size - 9, 'x') + "\n";
+        WriteBytes(company / "Zerant.conf", content);
+
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit limit{kLimit, kLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(2);
+            const Started s = Start(root.Path());
+            const bool ok = s.ranModal && s.port == 2887 && s.boxes.size() == 1 &&
+                            s.boxes[0].text == std::generic_category().message(ENOENT);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadBytes(company / "Zerant.conf"), content);
+    }
 }
 
 // Two programs starting at the same moment on an empty store leave one
