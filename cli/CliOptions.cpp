@@ -233,9 +233,10 @@ prints a progress line per row and a summary on standard error.
 
 Exit status:
   0  success
-  1  any other failure
+  1  any other failure, results that could not be written among them
   2  usage error or refused input (Invalid MAC ID, Invalid IP Address,
-     SSID too long, an argument longer than its entry takes, unreadable FILE)
+     SSID too long, an argument longer than its entry takes, a FILE that
+     cannot be read or has no valid header)
   3  the device does not answer (any time-out)
   4  the device refused the SSID, or the question was answered No
   5  (batch) at least one row was skipped or failed

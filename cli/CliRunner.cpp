@@ -10,6 +10,20 @@
 
 namespace {
 
+// For refused input, the argument as it was given, with every invisible
+// character spelled out, and what the entry takes.
+std::string RefusedArgument(const CliOptions& options, const std::string& boxText) {
+    if (boxText == "Invalid MAC ID") {
+        return "the MAC address given is " + JsonWriter::Quote(options.mac) +
+               "; it takes 6 or 12 hexadecimal digits, or six pairs with separators";
+    }
+    if (boxText == "Invalid IP Address") {
+        return "the IP address given is " + JsonWriter::Quote(options.ip) +
+               "; it takes a dotted IPv4 address such as 10.0.0.7";
+    }
+    return {};
+}
+
 int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const bool set = options.command == CliCommand::Set;
     WindowSession session(options, err);
@@ -37,6 +51,10 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
         if (set && !outcome.verdict.empty())
             out << outcome.verdict << '\n';
     }
+    if (outcome.result == "invalid-input") {
+        if (const std::string refused = RefusedArgument(options, outcome.message); !refused.empty())
+            err << "zerant-cli: " << TerminalText(refused) << '\n';
+    }
     // An outcome that no box explains is explained here.
     if (outcome.result == "error" && !outcome.message.empty() &&
         outcome.message != session.LastBoxText())
@@ -45,9 +63,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     return ExitCodeFor(outcome.result);
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const CliParse parse = ParseCliOptions(args);
     if (!parse.Ok()) {
         err << "zerant-cli: " << TerminalText(parse.error) << '\n'
@@ -66,4 +82,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.command == CliCommand::Batch)
         return RunBatch(options, out, err);
     return RunExchange(options, out, err);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const int code = RunCommand(args, out, err);
+    out.flush();
+    if (out)
+        return code;
+    // A script must not take lost results for success.
+    err << "zerant-cli: the results could not be written to standard output\n";
+    return code == kExitOk ? kExitError : code;
 }

@@ -1,13 +1,20 @@
 // What reaches standard output and the terminal: JSON string escaping and the
-// one-line, control-free form of box texts and file contents.
+// one-line, control-free form of box texts and file contents, and a standard
+// output that cannot be written.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "CliRunner.h"
 #include "JsonWriter.h"
 #include "TerminalText.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -63,6 +70,40 @@ TEST(TerminalText, OneLineWithoutControls) {
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.out);
         EXPECT_EQ(TerminalText(c.in), c.out);
+    }
+}
+
+// Standard output on a full disk: every write fails.
+class FullStream : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(CliOutput, ResultsThatCannotBeWrittenFailTheRun) {
+    TempDir dir;
+    const std::filesystem::path rows = dir.Path() / "rows.csv";
+    std::ofstream(rows) << "mac,ip\n0a0b0c,10.0.0.7\n";
+    struct OutputCase {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<OutputCase> cases = {
+        {{"--help"}, 1},
+        {{"--version"}, 1},
+        {{"batch", rows.string(), "--dry-run", "--json"}, 1},
+        {{"batch", rows.string(), "--dry-run"}, 0},  // nothing for standard output
+        {{"get"}, 2},                                // a usage error keeps its code
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        FullStream full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(c.args, out, err), c.exitCode);
+        const bool reported =
+            err.str().find("zerant-cli: the results could not be written to standard output\n") !=
+            std::string::npos;
+        EXPECT_EQ(reported, c.exitCode == 1) << err.str();
     }
 }
 
