@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "qt/AppIcon.h"
@@ -366,6 +367,20 @@ void QtDialogWindow::closeEvent(QCloseEvent* event) {
     Report(IDCANCEL);
 }
 
+QMargins QtDialogWindow::FrameMargins() const {
+    const QWindow* own = windowHandle();
+    if (own && !own->frameMargins().isNull())
+        return own->frameMargins();
+    // Until the window manager has framed this window, it is taken to get the
+    // frame of the program's other windows, when one of them is framed.
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (const QWindow* other : windows) {
+        if (other != own && other->isVisible() && !other->frameMargins().isNull())
+            return other->frameMargins();
+    }
+    return QMargins();
+}
+
 void QtDialogWindow::Centre() {
     layout()->activate();
     adjustSize();
@@ -373,9 +388,9 @@ void QtDialogWindow::Centre() {
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
-    // The frame's size once the window has been shown; before that the
-    // window's own size.
-    QRect frame(QPoint(0, 0), frameGeometry().size());
+    // The whole window, frame included, is centred.
+    const QMargins margins = FrameMargins();
+    QRect frame(QPoint(0, 0), size().grownBy(margins));
     frame.moveTopLeft(over.topLeft() + QPoint((over.width() - frame.width()) / 2,
                                               (over.height() - frame.height()) / 2));
     // Kept inside the work area, its top-left corner first.
@@ -386,6 +401,26 @@ void QtDialogWindow::Centre() {
         frame.moveTop(std::max(frame.top(), area.top()));
     }
     move(frame.topLeft());
+    const QWindow* own = windowHandle();
+    m_frameAssumed = !own || own->frameMargins().isNull();
+    m_assumedFrame = margins;
+}
+
+bool QtDialogWindow::event(QEvent* event) {
+    // The window manager frames a window only after it has been shown, and
+    // tells the frame's size with the move that places it. Centred on a frame
+    // of another size, the window is centred again, once.
+    const QEvent::Type type = event->type();
+    if (m_frameAssumed && isVisible() &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate)) {
+        const QWindow* own = windowHandle();
+        if (own && !own->frameMargins().isNull()) {
+            m_frameAssumed = false;
+            if (own->frameMargins() != m_assumedFrame)
+                Centre();
+        }
+    }
+    return QDialog::event(event);
 }
 
 void QtDialogWindow::FocusFirstTabStop() {
@@ -409,8 +444,6 @@ int QtDialogWindow::RunModal() {
     setWindowModality(Qt::ApplicationModal);
     Centre();
     show();
-    // Again, now that the frame around the window is known.
-    Centre();
     activateWindow();
 
     const QPointer<QtDialogWindow> alive(this);

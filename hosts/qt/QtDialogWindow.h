@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <map>
 #include <string>
@@ -51,6 +52,7 @@ public:
     bool InModalRun() const { return m_loop != nullptr; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -69,6 +71,7 @@ private:
     void Report(int id);
     void PressEnter();
     void Centre();
+    QMargins FrameMargins() const;
     void FocusFirstTabStop();
 
     DialogTemplate m_tpl;
@@ -81,4 +84,8 @@ private:
     bool m_ended = false;
     int m_endCode = -1;
     bool m_focusGiven = false;
+    // Set while the window is shown centred on a frame of an assumed size;
+    // cleared once the window manager has told the real one.
+    bool m_frameAssumed = false;
+    QMargins m_assumedFrame;
 };
