@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kInputErrorCaption = "Input Error";
 constexpr const char* kNoAnswerPrefix = "Device does not answer";
+constexpr const char* kSsidNoAnswer = "Device does not answer for SET SSID";
 constexpr const char* kSsidSuccess = "SSID was successfully set";
 constexpr const char* kSsidRefusals[] = {
     "SSID update failed: Invalid configuration",
@@ -193,6 +194,7 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         outcome.result = "invalid-input";
     } else if (noAnswer) {
         outcome.result = "no-answer";
+        outcome.ip = m_reportedIp;  // set only when the address was read back
     } else if (m_declined) {
         outcome.result = "declined";
         outcome.ip = m_reportedIp;
@@ -216,6 +218,10 @@ int WindowSession::OnBox(const BoxRequest& box) {
     m_lastBoxText = box.text;
     if (m_inExchange)
         m_boxes.push_back(box);
+    // The address is set and read back before the SSID step; the window
+    // clears its entry at this time-out, the reply half still holds it.
+    if (m_inExchange && box.text == kSsidNoAnswer)
+        m_reportedIp = m_dlg->m_packet.FormatReplyIp();
     if (box.buttons != BoxButtons::YesNo)
         return IDOK;
     const int answer = Answer(box);

@@ -185,13 +185,15 @@ TEST_F(CliExchange, SilentDeviceTimesOutOnTheTwentySecondTick) {
 
 TEST_F(CliExchange, SsidStepWithoutAnswerTimesOut) {
     // The device answers the readback, but nothing routes the SET SSID unicast
-    // to its address; without --debug the failed send shows no box.
+    // to its address; without --debug the failed send shows no box. The
+    // address read back before the SSID step is reported.
     DeviceSim sim({"--device", "00-40-96-0a-0b-0c=10.1.2.3"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     const CliRun run = Run({"set", "0a0b0c", "10.1.2.3", "--ssid", "office", "--json"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.out,
-              "{\"command\":\"set\",\"mac\":\"00-40-96-0a-0b-0c\",\"ip\":\"\",\"ssid\":\"office\","
+              "{\"command\":\"set\",\"mac\":\"00-40-96-0a-0b-0c\",\"ip\":\"10.1.2.3\","
+              "\"ssid\":\"office\","
               "\"result\":\"no-answer\",\"message\":\"Device does not answer for SET SSID\"}\n");
     EXPECT_EQ(run.err, "Zerant: Device does not answer for SET SSID\n");
 }
