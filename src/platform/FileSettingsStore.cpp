@@ -38,14 +38,23 @@ private:
     int m_fd = -1;
 };
 
-// An flock() held on a file until the object goes.
+// An flock() held on a file until the object goes. A program that holds the
+// lock and hangs must not hang this one: after a bounded wait the lock counts
+// as not had (EWOULDBLOCK), and the caller goes on without the file.
 class FileLock {
 public:
+    static constexpr int kWaitMs = 500;
+    static constexpr int kRetryMs = 5;
+
     FileLock(int fd, int operation) : m_fd(fd) {
-        int rc;
-        do {
-            rc = flock(m_fd, operation);
-        } while (rc != 0 && errno == EINTR);
+        int rc = -1;
+        for (int waited = 0;; waited += kRetryMs) {
+            rc = flock(m_fd, operation | LOCK_NB);
+            if (rc == 0 || (errno != EWOULDBLOCK && errno != EINTR) || waited >= kWaitMs)
+                break;
+            if (errno == EWOULDBLOCK)
+                usleep(kRetryMs * 1000);
+        }
         m_error = rc == 0 ? 0 : errno;
     }
     ~FileLock() {

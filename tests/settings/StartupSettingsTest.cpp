@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -302,6 +304,29 @@ TEST(StartupSettingsStore, UnusableTitleGivesTheDefault) {
         EXPECT_EQ(ReadStartupPort(store, title), 2887u) << title;
     }
     EXPECT_FALSE(fs::exists(tmp.Path() / "config"));
+}
+
+// A program that holds the settings file locked and hangs does not hang this
+// one: the start-up gives up on creating and reads the default, the endpoint
+// reads the file without the lock, and the file keeps its bytes.
+TEST(StartupSettingsStore, FileHeldLockedByAnotherProgramGivesTheDefaults) {
+    TempDir tmp;
+    const fs::path root = tmp.Path() / "config";
+    const fs::path file = root / "Velmora Systems" / "Zerant.conf";
+    const std::string bytes = "[1.01.013]\nUDP_PORT=3000\n";
+    settings_files::Write(file, bytes);
+    const int holder = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    FileSettingsStore store(root.string());
+    EXPECT_EQ(ReadStartupPort(store, "Zerant"), 2887u);
+    const EndpointSettings endpoint = ReadEndpointSettings(store, 2887);
+    EXPECT_TRUE(endpoint.opened);
+    EXPECT_EQ(endpoint.port, 3000u);
+    close(holder);
+    EXPECT_EQ(settings_files::Read(file), bytes);
+    EXPECT_EQ(ReadStartupPort(store, "Zerant"), 3000u);
 }
 
 }  // namespace
