@@ -46,27 +46,33 @@ void HeadlessHost::DestroyWindow(WindowHandle w) {
 WindowHandle HeadlessHost::ActiveWindow() const {
     for (auto it = m_modalStack.rbegin(); it != m_modalStack.rend(); ++it) {
         const Window* w = Find(*it);
-        if (w && w->visible) return *it;
+        if (w && w->visible)
+            return *it;
     }
     return kNoWindow;
 }
 
 int HeadlessHost::RunModal(WindowHandle h) {
     Window* w = Find(h);
-    if (!w) return -1;
+    if (!w)
+        return -1;
     w->visible = true;
     w->ended = false;
     m_modalStack.push_back(h);
-    if (onModal) onModal(h);
+    if (onModal)
+        onModal(h);
     if (realTime) {
-        while (Find(h) && !Find(h)->ended) RunOnce(1000);
+        while (Find(h) && !Find(h)->ended)
+            RunOnce(1000);
     }
     w = Find(h);
     int code = -1;
-    if (w && w->ended) code = w->endCode;
+    if (w && w->ended)
+        code = w->endCode;
     m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), h),
                        m_modalStack.end());
-    if (w) w->visible = false;
+    if (w)
+        w->visible = false;
     return code;
 }
 
@@ -78,7 +84,8 @@ void HeadlessHost::EndModal(WindowHandle h, int code) {
 }
 
 void HeadlessHost::SetText(WindowHandle w, int id, const std::string& text) {
-    if (Control* c = FindControl(w, id)) c->text = text;
+    if (Control* c = FindControl(w, id))
+        c->text = text;
 }
 
 std::string HeadlessHost::GetText(WindowHandle w, int id) const {
@@ -87,7 +94,8 @@ std::string HeadlessHost::GetText(WindowHandle w, int id) const {
 }
 
 void HeadlessHost::Enable(WindowHandle w, int id, bool enable) {
-    if (Control* c = FindControl(w, id)) c->enabled = enable;
+    if (Control* c = FindControl(w, id))
+        c->enabled = enable;
 }
 
 bool HeadlessHost::IsEnabled(WindowHandle w, int id) const {
@@ -96,7 +104,8 @@ bool HeadlessHost::IsEnabled(WindowHandle w, int id) const {
 }
 
 void HeadlessHost::SetCheck(WindowHandle w, int id, bool checked) {
-    if (Control* c = FindControl(w, id)) c->checked = checked;
+    if (Control* c = FindControl(w, id))
+        c->checked = checked;
 }
 
 bool HeadlessHost::IsChecked(WindowHandle w, int id) const {
@@ -105,7 +114,8 @@ bool HeadlessHost::IsChecked(WindowHandle w, int id) const {
 }
 
 void HeadlessHost::SetLimit(WindowHandle w, int id, int maxChars) {
-    if (Control* c = FindControl(w, id)) c->limit = maxChars;
+    if (Control* c = FindControl(w, id))
+        c->limit = maxChars;
 }
 
 void HeadlessHost::FocusAndSelectAll(WindowHandle h, int id) {
@@ -121,22 +131,26 @@ bool HeadlessHost::HasSystemMenu(WindowHandle h) const {
 }
 
 void HeadlessHost::AppendSystemMenu(WindowHandle h, unsigned id, const std::string& text) {
-    if (Window* w = Find(h)) w->systemMenu.emplace_back(id, text);
+    if (Window* w = Find(h))
+        w->systemMenu.emplace_back(id, text);
 }
 
 void HeadlessHost::SetIcon(WindowHandle h, int iconId, bool big) {
-    if (Window* w = Find(h)) (big ? w->bigIcon : w->smallIcon) = iconId;
+    if (Window* w = Find(h))
+        (big ? w->bigIcon : w->smallIcon) = iconId;
 }
 
 int HeadlessHost::ShowBox(const BoxRequest& box) {
     boxes.push_back(box);
-    if (onBox) return onBox(box);
+    if (onBox)
+        return onBox(box);
     return box.defaultButton;
 }
 
 void HeadlessHost::StartTimer(WindowHandle h, unsigned id, unsigned periodMs) {
     Window* w = Find(h);
-    if (!w) return;
+    if (!w)
+        return;
     const auto due = Clock::now() + std::chrono::milliseconds(periodMs);
     for (Timer& t : w->timers) {
         if (t.id == id) {
@@ -154,10 +168,13 @@ void HeadlessHost::WatchReadable(int fd, std::function<void()> onReadable) {
 
 void HeadlessHost::EnableWatch(int fd, bool enable) {
     auto it = m_watches.find(fd);
-    if (it != m_watches.end()) it->second.enabled = enable;
+    if (it != m_watches.end())
+        it->second.enabled = enable;
 }
 
-void HeadlessHost::Unwatch(int fd) { m_watches.erase(fd); }
+void HeadlessHost::Unwatch(int fd) {
+    m_watches.erase(fd);
+}
 
 bool HeadlessHost::Help(WindowHandle w, const std::string& helpPath, unsigned command,
                         unsigned data) {
@@ -177,18 +194,22 @@ const HeadlessHost::Window* HeadlessHost::Find(WindowHandle w) const {
 
 HeadlessHost::Control* HeadlessHost::FindControl(WindowHandle h, int id) {
     Window* w = Find(h);
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     for (Control& c : w->controls) {
-        if (c.tpl.id == id) return &c;
+        if (c.tpl.id == id)
+            return &c;
     }
     return nullptr;
 }
 
 const HeadlessHost::Control* HeadlessHost::FindControl(WindowHandle h, int id) const {
     const Window* w = Find(h);
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     for (const Control& c : w->controls) {
-        if (c.tpl.id == id) return &c;
+        if (c.tpl.id == id)
+            return &c;
     }
     return nullptr;
 }
@@ -196,12 +217,14 @@ const HeadlessHost::Control* HeadlessHost::FindControl(WindowHandle h, int id) c
 void HeadlessHost::Click(WindowHandle h, int id) {
     Window* w = Find(h);
     const Control* c = FindControl(h, id);
-    if (!w || !c || !c->enabled) return;
+    if (!w || !c || !c->enabled)
+        return;
     if (c->tpl.kind == ControlKind::RadioButton) {
         // An automatic radio button checks itself and unchecks the others of
         // its group before the click is reported.
         for (Control& other : w->controls) {
-            if (other.tpl.kind == ControlKind::RadioButton) other.checked = other.tpl.id == id;
+            if (other.tpl.kind == ControlKind::RadioButton)
+                other.checked = other.tpl.id == id;
         }
     }
     w->events->OnHostCommand(id);
@@ -209,7 +232,8 @@ void HeadlessHost::Click(WindowHandle h, int id) {
 
 bool HeadlessHost::Type(WindowHandle h, int id, const std::string& text) {
     Control* c = FindControl(h, id);
-    if (!c || !c->enabled) return false;
+    if (!c || !c->enabled)
+        return false;
     if (c->limit >= 0 && text.size() > static_cast<std::size_t>(c->limit)) {
         c->text = text.substr(0, static_cast<std::size_t>(c->limit));
         return false;
@@ -220,7 +244,8 @@ bool HeadlessHost::Type(WindowHandle h, int id, const std::string& text) {
 
 void HeadlessHost::PressEnter(WindowHandle h) {
     Window* w = Find(h);
-    if (!w) return;
+    if (!w)
+        return;
     // With the focus on a push button Enter presses it, else the default one.
     const Control* focused = FindControl(h, w->focusId);
     if (focused && IsPushButton(focused->tpl.kind)) {
@@ -229,57 +254,74 @@ void HeadlessHost::PressEnter(WindowHandle h) {
     }
     for (const Control& c : w->controls) {
         if (c.tpl.kind == ControlKind::DefPushButton) {
-            if (c.enabled) w->events->OnHostCommand(c.tpl.id);
+            if (c.enabled)
+                w->events->OnHostCommand(c.tpl.id);
             return;
         }
     }
 }
 
 void HeadlessHost::PressEsc(WindowHandle h) {
-    if (Window* w = Find(h)) w->events->OnHostCommand(IDCANCEL);
+    if (Window* w = Find(h))
+        w->events->OnHostCommand(IDCANCEL);
 }
 
 void HeadlessHost::PressF1(WindowHandle h) {
-    if (Window* w = Find(h)) w->events->OnHostHelp();
+    if (Window* w = Find(h))
+        w->events->OnHostHelp();
 }
 
 void HeadlessHost::MenuCommand(WindowHandle h, int command) {
-    if (Window* w = Find(h)) w->events->OnHostCommand(command);
+    if (Window* w = Find(h))
+        w->events->OnHostCommand(command);
 }
 
 void HeadlessHost::SysCommand(WindowHandle h, unsigned id) {
-    if (Window* w = Find(h)) w->events->OnHostSysCommand(id);
+    if (Window* w = Find(h))
+        w->events->OnHostSysCommand(id);
+    // The system's default handling, once the window has seen the command.
+    if ((id & 0xFFF0u) == kScClose) {
+        if (Window* w = Find(h))
+            w->events->OnHostCommand(IDCANCEL);
+    }
 }
 
 void HeadlessHost::Tick() {
     std::vector<std::pair<WindowHandle, unsigned>> due;
     for (const auto& [h, w] : m_windows) {
-        for (const Timer& t : w.timers) due.emplace_back(h, t.id);
+        for (const Timer& t : w.timers)
+            due.emplace_back(h, t.id);
     }
     for (const auto& [h, id] : due) {
-        if (Window* w = Find(h)) w->events->OnHostTimer(id);
+        if (Window* w = Find(h))
+            w->events->OnHostTimer(id);
     }
 }
 
 int HeadlessHost::PumpSockets(int timeoutMs) {
     std::vector<pollfd> fds;
     for (const auto& [fd, watch] : m_watches) {
-        if (watch.enabled) fds.push_back(pollfd{fd, POLLIN, 0});
+        if (watch.enabled)
+            fds.push_back(pollfd{fd, POLLIN, 0});
     }
     if (fds.empty()) {
-        if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+        if (timeoutMs > 0)
+            poll(nullptr, 0, timeoutMs);
         return 0;
     }
     int ready;
     do {
         ready = poll(fds.data(), fds.size(), timeoutMs);
     } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return 0;
+    if (ready <= 0)
+        return 0;
     int delivered = 0;
     for (const pollfd& p : fds) {
-        if (!(p.revents & (POLLIN | POLLERR | POLLHUP))) continue;
+        if (!(p.revents & (POLLIN | POLLERR | POLLHUP)))
+            continue;
         auto it = m_watches.find(p.fd);
-        if (it == m_watches.end() || !it->second.enabled) continue;
+        if (it == m_watches.end() || !it->second.enabled)
+            continue;
         // Copied: the callback may unwatch or re-watch its own handle.
         std::function<void()> callback = it->second.onReadable;
         callback();
@@ -293,16 +335,19 @@ void HeadlessHost::FireDueTimers() {
     std::vector<std::pair<WindowHandle, unsigned>> due;
     for (auto& [h, w] : m_windows) {
         for (Timer& t : w.timers) {
-            if (t.due > now) continue;
+            if (t.due > now)
+                continue;
             due.emplace_back(h, t.id);
             // A timer that fell behind ticks once and then keeps its period
             // from now, as a window timer does.
             t.due += std::chrono::milliseconds(t.periodMs);
-            if (t.due <= now) t.due = now + std::chrono::milliseconds(t.periodMs);
+            if (t.due <= now)
+                t.due = now + std::chrono::milliseconds(t.periodMs);
         }
     }
     for (const auto& [h, id] : due) {
-        if (Window* w = Find(h)) w->events->OnHostTimer(id);
+        if (Window* w = Find(h))
+            w->events->OnHostTimer(id);
     }
 }
 
@@ -319,7 +364,8 @@ void HeadlessHost::RunOnce(int maxWaitMs) {
         }
     }
     PumpSockets(wait);
-    if (realTime) FireDueTimers();
+    if (realTime)
+        FireDueTimers();
 }
 
 bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -327,7 +373,8 @@ bool HeadlessHost::RunUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return done();
+        if (left <= 0)
+            return done();
         RunOnce(static_cast<int>(std::min<long long>(left, 50)));
     }
     return true;

@@ -95,7 +95,10 @@ public:
     void PressEsc(WindowHandle w);    // the Cancel path
     void PressF1(WindowHandle w);
     void MenuCommand(WindowHandle w, int command);
+    // A system-menu command. The window sees it first; the system's Close
+    // then ends the run through the Cancel path, as the close box does.
     void SysCommand(WindowHandle w, unsigned id);
+    static constexpr unsigned kScClose = 0xF060;
 
     // Events. Tick() delivers one tick to every timer of every window.
     void Tick();

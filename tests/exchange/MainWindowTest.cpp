@@ -1,6 +1,7 @@
 // The main window's own handlers over the headless host: the state it opens
 // in, the two function buttons, the ways the run ends, help and the About box.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,13 +171,25 @@ TEST_F(ModalRun, ExitStaysOpenOnATooLongEntry) {
     EXPECT_FALSE(dlg->m_socket.m_bReady);
 }
 
-TEST_F(ModalRun, EscapeEndsWithoutCopying) {
-    const int code = Run([&](WindowHandle h) {
-        host.Type(h, IDC_MAC_ID, kMac);
-        host.PressEsc(h);
-    });
-    EXPECT_EQ(code, 2);
-    EXPECT_EQ(dlg->m_strMacId, "");
+TEST_F(ModalRun, EscapeAndTheSystemCloseEndWithoutCopying) {
+    const std::vector<std::pair<const char*, std::function<void(WindowHandle)>>> ways = {
+        {"Esc", [&](WindowHandle h) { host.PressEsc(h); }},
+        {"system Close", [&](WindowHandle h) { host.SysCommand(h, HeadlessHost::kScClose); }},
+    };
+    for (const auto& [name, cancel] : ways) {
+        SCOPED_TRACE(name);
+        host.boxes.clear();
+        bool aboutOpened = false;
+        onAbout = [&](WindowHandle) { aboutOpened = true; };
+        const int code = Run([&](WindowHandle h) {
+            host.Type(h, IDC_MAC_ID, kMac);
+            cancel(h);
+        });
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(dlg->m_strMacId, "");
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_FALSE(aboutOpened);
+    }
 }
 
 TEST_F(ModalRun, HelpGoesOutForTheMainWindowWithEachDialogsContext) {
