@@ -444,6 +444,8 @@ int QtDialogWindow::RunModal() {
     setWindowModality(Qt::ApplicationModal);
     Centre();
     show();
+    // Again: some platforms know the frame as soon as the window is shown.
+    Centre();
     activateWindow();
 
     const QPointer<QtDialogWindow> alive(this);
