@@ -1,5 +1,6 @@
 #include "qt/QtHost.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -157,6 +158,9 @@ int QtHost::ShowBox(const BoxRequest& box) {
     // Texts may come from a device or the user: never read them as markup.
     dialog.setTextFormat(Qt::PlainText);
     dialog.setWindowModality(Qt::ApplicationModal);
+    // Buttons are words only, like the window's own, whatever the theme.
+    for (QAbstractButton* button : dialog.buttons())
+        button->setIcon(QIcon());
     if (yesNo)
         dialog.setDefaultButton(box.defaultButton == IDNO ? QMessageBox::No : QMessageBox::Yes);
     else

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -27,7 +28,26 @@ struct BoxCase {
     int expected;
 };
 
-class BoxAnswers : public ::testing::TestWithParam<BoxCase> {};
+// A style that puts icons on dialog buttons, as desktop themes do.
+class IconButtonStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+class BoxAnswers : public ::testing::TestWithParam<BoxCase> {
+protected:
+    void SetUp() override {
+        styleName = QApplication::style()->name();
+        QApplication::setStyle(new IconButtonStyle);
+    }
+    void TearDown() override { QApplication::setStyle(styleName); }
+    QString styleName;
+};
 
 TEST_P(BoxAnswers, GiveTheButtonChosen) {
     const BoxCase& c = GetParam();
@@ -44,6 +64,9 @@ TEST_P(BoxAnswers, GiveTheButtonChosen) {
         EXPECT_EQ(shown->textFormat(), Qt::PlainText);
         EXPECT_EQ(shown->icon(), QMessageBox::Information);
         EXPECT_EQ(shown->parentWidget(), host.Window(w));
+        // Buttons are words only, like the window's own.
+        for (const QAbstractButton* button : shown->buttons())
+            EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
         QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown,
                         static_cast<Qt::Key>(c.key));
     });
