@@ -41,6 +41,12 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// A datagram that holds a MAC and an IP address and names the typed device.
+bool AddressReplyFrom(const unsigned char* reply, std::int32_t length, const std::string& mac) {
+    return length >= kMinAddressReply &&
+           EqualIgnoringCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
+}
+
 const char* SsidVerdict(int status) {
     switch (status) {
         case 0:
@@ -137,9 +143,7 @@ void CZerantDlg::OnReceiveReply() {
     const unsigned char* reply = m_packet.m_pReply;
 
     if (m_nState == 1) {
-        if (length < kMinAddressReply)
-            return;
-        if (!EqualIgnoringCase(CDevicePacket::FormatMac(reply + kMacOffset), m_strMacId))
+        if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
         m_bWaiting = 0;
         m_strIpAddress = m_packet.FormatReplyIp();
@@ -152,12 +156,10 @@ void CZerantDlg::OnReceiveReply() {
         return;  // idle: read and dropped
 
     if (m_nSetPhase == 1) {
-        if (length < kMinAddressReply)
+        if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
         unsigned char typed[4] = {0, 0, 0, 0};
         m_packet.ParseIpText(m_strIpAddress, typed);
-        if (!EqualIgnoringCase(CDevicePacket::FormatMac(reply + kMacOffset), m_strMacId))
-            return;
         if (std::memcmp(typed, reply + kIpOffset, sizeof typed) != 0) {
             m_bWaiting = 0;
             const std::string question =
