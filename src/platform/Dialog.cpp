@@ -50,11 +50,8 @@ Dialog::Dialog(Application& app, const DialogTemplate& tpl, Dialog* parent)
 
 Dialog::~Dialog() {
     // A window still open when its object goes must not keep reporting to it.
-    if (IsOpen()) {
-        GetHost().DestroyWindow(m_hWnd);
-        if (m_app.m_hMainWnd == m_hWnd)
-            m_app.m_hMainWnd = kNoWindow;
-    }
+    if (IsOpen())
+        ReleaseWindow();
 }
 
 Host& Dialog::GetHost() const {
@@ -80,6 +77,10 @@ void Dialog::DestroyWindow() {
     if (!IsOpen())
         return;
     OnDestroy();
+    ReleaseWindow();
+}
+
+void Dialog::ReleaseWindow() {
     GetHost().DestroyWindow(m_hWnd);
     if (m_app.m_hMainWnd == m_hWnd)
         m_app.m_hMainWnd = kNoWindow;

@@ -92,6 +92,9 @@ protected:
     virtual void OnDestroy() {}
 
 private:
+    // Destroys the realised window and lets go of it, as the main window too.
+    void ReleaseWindow();
+
     Application& m_app;
     const DialogTemplate& m_tpl;
     Dialog* m_pParent;
