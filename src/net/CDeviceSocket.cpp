@@ -19,8 +19,9 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     // Start-up has started the layer already; this normally does nothing.
     if (!SocketLayer::Start())
         m_app.MessageBox("AfxSocketInit failed");
-    m_bReady = false;
 
+    // When the fixed path does not open, the reading gives the start-up's port
+    // and Debug 0.
     const EndpointSettings settings = ReadEndpointSettings(m_app.Settings(), udpPort);
     if (!settings.opened) {
         std::string text = m_app.Settings().ErrorText(settings.error);
@@ -34,9 +35,6 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
         box.icon = BoxIcon::Information;
         box.defaultButton = IDOK;
         m_app.GetHost().ShowBox(box);
-        m_nPort = udpPort;
-        m_nDebug = 0;
-        return;
     }
     m_nPort = settings.port;
     m_nDebug = settings.debug;
