@@ -4,10 +4,10 @@
 // goes on with the members as they then stand.
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "ExchangeHarness.h"
+#include "support/MulticastRoute.h"
 
 namespace {
 
@@ -83,12 +83,14 @@ class ReplyDuringSendDiagnostic : public ExchangeTest, public ::testing::WithPar
 protected:
     void TearDown() override {
         if (m_routeRemoved) {
-            EXPECT_EQ(std::system("ip route add 224.0.0.0/4 dev lo src 127.0.0.1"), 0);
+            const auto result = RestoreMulticastRoute();
+            EXPECT_EQ(result.exitCode, 0) << result.err;
         }
         ExchangeTest::TearDown();
     }
     void RemoveMulticastRoute() {
-        ASSERT_EQ(std::system("ip route del 224.0.0.0/4"), 0);
+        const auto result = ::RemoveMulticastRoute();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
         m_routeRemoved = true;
     }
 

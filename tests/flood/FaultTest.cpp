@@ -14,6 +14,7 @@
 
 #include "ZerantWindow.h"
 #include "support/DeviceSim.h"
+#include "support/MulticastRoute.h"
 #include "support/NoMoreDescriptors.h"
 #include "support/PrivateNetwork.h"
 
@@ -43,13 +44,12 @@ class Faults : public ::testing::TestWithParam<FaultCase> {
 protected:
     void TearDown() override {
         if (m_routeRemoved) {
-            DeviceSim::RunCommand(
-                {"ip", "route", "add", "224.0.0.0/4", "dev", "lo", "src", "127.0.0.1"});
+            RestoreMulticastRoute();
         }
     }
 
     void RemoveMulticastRoute() {
-        const auto result = DeviceSim::RunCommand({"ip", "route", "del", "224.0.0.0/4"});
+        const auto result = ::RemoveMulticastRoute();
         ASSERT_EQ(result.exitCode, 0) << result.err;
         m_routeRemoved = true;
     }
