@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "net/EndpointSettings.h"
 #include "platform/Application.h"
 
 class CZerantDlg;
@@ -11,9 +12,9 @@ class CZerantDlg;
 // The application object and its start-up.
 class CZerantApp : public Application {
 public:
-    static constexpr const char* kCompany = "Velmora Systems";
-    static constexpr const char* kSection = "1.01.013";
-    static constexpr std::uint32_t kDefaultPort = 2887;
+    static constexpr const char* kCompany = kSettingsCompany;
+    static constexpr const char* kSection = kSettingsSection;
+    static constexpr std::uint32_t kDefaultPort = kDefaultUdpPort;
 
     CZerantApp(Host& host, SettingsStore& settings, std::string_view executablePath);
 

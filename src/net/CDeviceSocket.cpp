@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/StartupSettings.h"
+#include "net/EndpointSettings.h"
 #include "net/ReplyReceiver.h"
 #include "platform/Application.h"
 #include "platform/Host.h"

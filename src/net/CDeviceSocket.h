@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/EndpointSettings.h"
 #include "platform/AsyncSocket.h"
 
 class Application;
@@ -16,7 +17,7 @@ class CDeviceSocket : public AsyncSocket {
 public:
     static constexpr const char* kGroup = "224.0.1.40";
     static constexpr unsigned kSsidPort = 2887;
-    static constexpr std::uint32_t kDefaultPort = 2887;
+    static constexpr std::uint32_t kDefaultPort = kDefaultUdpPort;
 
     // udpPort: the port that start-up read (m_nUdpPort).
     CDeviceSocket(Application& app, std::uint32_t udpPort);

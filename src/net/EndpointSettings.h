@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/SettingsStore.h"
+
+// Where the settings live: "Velmora Systems"/<application key>/"1.01.013".
+inline constexpr const char* kSettingsCompany = "Velmora Systems";
+inline constexpr const char* kSettingsSection = "1.01.013";
+// UDP_PORT when it cannot be read.
+inline constexpr std::uint32_t kDefaultUdpPort = 2887;
+
+// What the endpoint's reading found.
+struct EndpointSettings {
+    bool opened;         // the fixed path opened
+    int error;           // the store's error number when it did not, else 0
+    std::uint32_t port;  // destination port of multicast requests
+    std::int32_t debug;  // non-zero turns the endpoint's diagnostics on
+};
+
+// The endpoint's reading: the fixed path "Velmora Systems"/"Zerant"/"1.01.013"
+// opened for reading only. When it opens, UDP_PORT (2887 when unreadable) and
+// Debug (0 when unreadable); when it does not, startPort and 0.
+EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startPort);
