@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "headless/HeadlessHost.h"
 #include "platform/AsyncSocket.h"
 #include "platform/FileSettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
@@ -50,15 +49,11 @@ protected:
     }
 
     void WriteConf(const std::string& app, const std::string& text) {
-        fs::create_directories(ConfFile(app).parent_path());
-        std::ofstream(ConfFile(app), std::ios::binary) << text;
+        WriteFileBytes(ConfFile(app), text);
     }
 
     std::optional<std::string> ReadConf(const std::string& app) const {
-        std::ifstream in(ConfFile(app), std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return ReadFileBytes(ConfFile(app));
     }
 
     // Runs the start-up of an executable named `title`; the window, once

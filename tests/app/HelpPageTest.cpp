@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/FileBytes.h"
 #include "ui/Resources.h"
 
 namespace {
 
 std::string HelpPage() {
-    std::ifstream in(std::string(ZERANT_SOURCE_DIR) + "/docs/help/Zerant.html", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFileBytes(std::string(ZERANT_SOURCE_DIR) + "/docs/help/Zerant.html").value_or("");
 }
 
 std::string Replace1(std::string text, const std::string& arg) {

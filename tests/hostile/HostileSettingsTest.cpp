@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -24,6 +23,7 @@
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "platform/FileSettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "ui/CZerantDlg.h"
 
@@ -56,11 +56,6 @@ Started Start(const fs::path& root) {
     app.InitInstance();
     out.boxes = host.boxes;
     return out;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -149,7 +144,7 @@ void HostileSettings::RunCase(const HostileCase& c) {
     Restore();
     EXPECT_EQ(fs::is_symlink(File()), wasLink);
     if (c.content) {
-        EXPECT_EQ(ReadBytes(File()), c.after ? *c.after : *c.content);
+        EXPECT_EQ(ReadFileBytes(File()).value_or(""), c.after ? *c.after : *c.content);
     }
 }
 
@@ -290,7 +285,7 @@ TEST(SettingsFileAtSizeLimit, StartsWithDefaultsAndKeepsTheFile) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(ReadBytes(company / "Zerant.conf"), content);
+        EXPECT_EQ(ReadFileBytes(company / "Zerant.conf").value_or(""), content);
     }
 }
 
@@ -321,7 +316,8 @@ TEST(ConcurrentPrograms, LeaveOneWellFormedFile) {
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
         }
-        EXPECT_EQ(ReadBytes(root.Path() / "Velmora Systems" / "Zerant.conf"), kSection)
+        EXPECT_EQ(ReadFileBytes(root.Path() / "Velmora Systems" / "Zerant.conf").value_or(""),
+                  kSection)
             << "round " << round;
     }
 }

@@ -10,6 +10,7 @@
 #include "SettingsFiles.h"
 #include "app/StartupSettings.h"
 #include "platform/FileSettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ TEST_P(ConcurrentStartTest, SectionIsAddedExactlyOnce) {
         const fs::path root = tmp.Path() / "config";
         const fs::path file = root / "Velmora Systems" / "Zerant.conf";
         if (GetParam().before)
-            settings_files::Write(file, *GetParam().before);
+            WriteFileBytes(file, *GetParam().before);
 
         // The children wait on the pipe until the parent closes it, so that
         // they start as close together as possible.
@@ -69,7 +70,7 @@ TEST_P(ConcurrentStartTest, SectionIsAddedExactlyOnce) {
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
         }
-        ASSERT_EQ(settings_files::Read(file), GetParam().after) << "round " << round;
+        ASSERT_EQ(ReadFileBytes(file), GetParam().after) << "round " << round;
         FileSettingsStore store(root.string());
         EXPECT_EQ(ReadEndpointSettings(store, 1).port, 2887u);
     }

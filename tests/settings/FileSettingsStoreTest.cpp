@@ -6,18 +6,18 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "SettingsFiles.h"
 #include "platform/FileSettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using settings_files::Mode;
-using settings_files::Read;
-using settings_files::Write;
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(FileSettingsStoreTest, CreateMakesEachMissingLevelPrivate) {
     EXPECT_EQ(Mode(Root()), 0700u);
     EXPECT_EQ(Mode(Company()), 0700u);
     EXPECT_EQ(Mode(File()), 0600u);
-    EXPECT_EQ(Read(File()), "[1.01.013]\n");
+    EXPECT_EQ(ReadFileBytes(File()), "[1.01.013]\n");
     EXPECT_EQ(open.key->QueryDword("UDP_PORT"), std::nullopt);
     // Exactly the one file, nothing beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(Company()), fs::directory_iterator()), 1);
@@ -49,7 +49,7 @@ TEST_F(FileSettingsStoreTest, CreateMakesEachMissingLevelPrivate) {
 TEST_F(FileSettingsStoreTest, CreateLeavesExistingModesAlone) {
     fs::create_directories(Company());
     fs::permissions(Root(), fs::perms(0755));
-    Write(File(), "[1.01.013]\n");
+    WriteFileBytes(File(), "[1.01.013]\n");
     fs::permissions(File(), fs::perms(0644));
     ASSERT_TRUE(m_store.CreateSection(kPath).key);
     EXPECT_EQ(Mode(Root()), 0755u);
@@ -80,12 +80,12 @@ TEST_F(FileSettingsStoreTest, OpenNeverCreates) {
         [] {},
         [&] { fs::create_directories(Root()); },
         [&] { fs::create_directories(Company()); },
-        [&] { Write(File(), "[Other]\nUDP_PORT=1\n"); },
-        [&] { Write(File(), "[1.01.0130]\n[1.01.01]\n"); },
+        [&] { WriteFileBytes(File(), "[Other]\nUDP_PORT=1\n"); },
+        [&] { WriteFileBytes(File(), "[1.01.0130]\n[1.01.01]\n"); },
     };
     for (std::size_t i = 0; i < std::size(levels); ++i) {
         levels[i]();
-        const std::optional<std::string> before = Read(File());
+        const std::optional<std::string> before = ReadFileBytes(File());
         const bool rootExisted = fs::exists(Root());
         const bool companyExisted = fs::exists(Company());
         const SettingsOpen open = m_store.OpenSection(kPath);
@@ -93,7 +93,7 @@ TEST_F(FileSettingsStoreTest, OpenNeverCreates) {
         EXPECT_EQ(open.error, ENOENT) << "level " << i;
         EXPECT_EQ(fs::exists(Root()), rootExisted) << "level " << i;
         EXPECT_EQ(fs::exists(Company()), companyExisted) << "level " << i;
-        EXPECT_EQ(Read(File()), before) << "level " << i;
+        EXPECT_EQ(ReadFileBytes(File()), before) << "level " << i;
     }
 }
 
@@ -172,10 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory_symlink(outside, root / "Velmora Systems");
                  },
                  ELOOP},
-        KindCase{
-            "FileAsCompany",
-            [](const fs::path& root, const fs::path&) { Write(root / "Velmora Systems", "x"); },
-            ENOTDIR},
+        KindCase{"FileAsCompany",
+                 [](const fs::path& root, const fs::path&) {
+                     WriteFileBytes(root / "Velmora Systems", "x");
+                 },
+                 ENOTDIR},
         KindCase{"FifoAsFile",
                  [](const fs::path& root, const fs::path&) {
                      fs::create_directories(root / "Velmora Systems");
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"FileAsRoot",
                  [](const fs::path& root, const fs::path&) {
                      fs::remove(root);
-                     Write(root, "x");
+                     WriteFileBytes(root, "x");
                  },
                  ENOTDIR}),
     settings_files::ByLabel());
@@ -193,14 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileSettingsStoreTest, UnreadableCompanyDirectoryIsRefused) {
     if (geteuid() == 0)
         GTEST_SKIP() << "permission checks do not apply to root";
-    Write(File(), "[1.01.013]\n");
+    WriteFileBytes(File(), "[1.01.013]\n");
     fs::permissions(Company(), fs::perms::none);
     EXPECT_EQ(m_store.OpenSection(kPath).error, EACCES);
     EXPECT_EQ(m_store.CreateSection(kPath).error, EACCES);
 }
 
 TEST_F(FileSettingsStoreTest, KeyReadsTheFileAsItIsNow) {
-    Write(File(), "[1.01.013]\n");
+    WriteFileBytes(File(), "[1.01.013]\n");
     const SettingsOpen open = m_store.OpenSection(kPath);
     ASSERT_TRUE(open.key);
     EXPECT_EQ(open.key->QueryDword("UDP_PORT"), std::nullopt);

@@ -6,6 +6,7 @@
 
 #include "SettingsFiles.h"
 #include "platform/FileSettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -23,7 +24,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 // UDP_PORT as the store reads it from a given Zerant.conf.
 std::optional<std::uint32_t> PortFrom(const std::string& file) {
     TempDir tmp;
-    settings_files::Write(tmp.Path() / "Velmora Systems" / "Zerant.conf", file);
+    WriteFileBytes(tmp.Path() / "Velmora Systems" / "Zerant.conf", file);
     FileSettingsStore store(tmp.Path().string());
     const SettingsOpen open = store.OpenSection({"Velmora Systems", "Zerant", "1.01.013"});
     if (!open.key) {

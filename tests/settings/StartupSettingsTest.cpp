@@ -12,12 +12,11 @@
 #include "SettingsFiles.h"
 #include "app/StartupSettings.h"
 #include "platform/FileSettingsStore.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using settings_files::Mode;
-using settings_files::Read;
-using settings_files::Write;
 
 namespace {
 
@@ -64,9 +63,9 @@ TEST_P(ReadingTest, StartThenEndpoint) {
     const fs::path titledFile = Company() / (c.title + ".conf");
     const fs::path outside = m_tmp.Path() / "outside";
     if (c.zerant)
-        Write(zerantFile, *c.zerant);
+        WriteFileBytes(zerantFile, *c.zerant);
     if (c.titled)
-        Write(titledFile, *c.titled);
+        WriteFileBytes(titledFile, *c.titled);
     if (c.setup) {
         fs::create_directories(Company());
         fs::create_directories(outside);
@@ -84,13 +83,13 @@ TEST_P(ReadingTest, StartThenEndpoint) {
     if (fs::exists(zerantFile)) {
         fs::permissions(zerantFile, fs::perms::owner_read, fs::perm_options::add);
     }
-    EXPECT_EQ(fs::is_symlink(zerantFile) ? File("link") : Read(zerantFile), c.zerantAfter);
+    EXPECT_EQ(fs::is_symlink(zerantFile) ? File("link") : ReadFileBytes(zerantFile), c.zerantAfter);
     if (c.title != "Zerant") {
-        EXPECT_EQ(Read(titledFile), c.titledAfter);
+        EXPECT_EQ(ReadFileBytes(titledFile), c.titledAfter);
     }
     if (c.setup) {
         for (const auto& entry : fs::recursive_directory_iterator(outside)) {
-            EXPECT_EQ(Read(entry.path()), "[1.01.013]\nUDP_PORT=3000\n") << entry.path();
+            EXPECT_EQ(ReadFileBytes(entry.path()), "[1.01.013]\nUDP_PORT=3000\n") << entry.path();
         }
     }
 }
@@ -269,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     File("link"),
                     {},
                     [](const fs::path& company, const fs::path& outside) {
-                        Write(outside / "target.conf", "[1.01.013]\nUDP_PORT=3000\n");
+                        WriteFileBytes(outside / "target.conf", "[1.01.013]\nUDP_PORT=3000\n");
                         fs::create_symlink(outside / "target.conf", company / "Zerant.conf");
                     }},
         ReadingCase{"DirectoryInPlaceOfFile",
@@ -314,7 +313,7 @@ TEST(StartupSettingsStore, FileHeldLockedByAnotherProgramGivesTheDefaults) {
     const fs::path root = tmp.Path() / "config";
     const fs::path file = root / "Velmora Systems" / "Zerant.conf";
     const std::string bytes = "[1.01.013]\nUDP_PORT=3000\n";
-    settings_files::Write(file, bytes);
+    WriteFileBytes(file, bytes);
     const int holder = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
@@ -325,7 +324,7 @@ TEST(StartupSettingsStore, FileHeldLockedByAnotherProgramGivesTheDefaults) {
     EXPECT_TRUE(endpoint.opened);
     EXPECT_EQ(endpoint.port, 3000u);
     close(holder);
-    EXPECT_EQ(settings_files::Read(file), bytes);
+    EXPECT_EQ(ReadFileBytes(file), bytes);
     EXPECT_EQ(ReadStartupPort(store, "Zerant"), 3000u);
 }
 
