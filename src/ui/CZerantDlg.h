@@ -31,10 +31,6 @@ public:
     void OnGetIpMode();
     void OnSetParamsMode();
     void OnHelpContents();
-    // Where the icon goes in a minimised client area of cw x ch.
-    static int IconOrigin(int clientExtent, int iconExtent) {
-        return (clientExtent - iconExtent + 1) / 2;
-    }
 
     // Exchange controller.
     void OnAction();
