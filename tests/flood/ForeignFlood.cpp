@@ -64,12 +64,6 @@ const std::vector<ForeignFlood::Bytes>& ForeignFlood::Datagrams() {
     return datagrams;
 }
 
-ForeignFlood::Bytes ForeignFlood::MatchingReply(const std::uint8_t ip[4]) {
-    Bytes reply = Reply(kTypedMac, 0x40, 42, 0);
-    std::memcpy(reply.data() + 38, ip, 4);
-    return reply;
-}
-
 void ForeignFlood::SendOne(const Bytes& datagram) {
     sockaddr_in to{};
     to.sin_family = AF_INET;

@@ -21,8 +21,6 @@ public:
 
     // The kinds, cycled through in order.
     static const std::vector<Bytes>& Datagrams();
-    // A reply of the typed device carrying ip, 42 bytes.
-    static Bytes MatchingReply(const std::uint8_t ip[4]);
 
     // Sends count foreign datagrams, never letting more than a few kilobytes
     // wait at the port (so that the kernel drops none), unless stop is set.

@@ -31,10 +31,9 @@ public:
     const std::string& ReadyLine() const { return m_readyLine; }
     pid_t Pid() const { return m_pid; }
 
-    // One line per datagram the emulator received:
+    // The complete lines written so far to the emulator's log, one per
+    // datagram it received:
     //   from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HH HH ...
-    const std::filesystem::path& LogPath() const { return m_logPath; }
-    // The complete lines written so far.
     std::vector<std::string> LogLines() const;
     // Waits until at least count lines are there (or the time-out) and gives all lines.
     std::vector<std::string> WaitForLogLines(

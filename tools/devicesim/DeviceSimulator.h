@@ -31,7 +31,6 @@ public:
     // Puts the devices' first addresses in place (see AddressAssigner).
     bool TakeInitialAddresses(std::string& error);
     std::optional<Answer> Handle(const Datagram& datagram);
-    const std::vector<EmulatedDevice>& Devices() const { return m_devices; }
 
 private:
     // Why a request for device that arrived as datagram is not for it, or "".

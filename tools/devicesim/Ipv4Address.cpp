@@ -20,12 +20,6 @@ Ipv4Address Ipv4Address::FromInAddr(in_addr address) {
     return ip;
 }
 
-in_addr Ipv4Address::ToInAddr() const {
-    in_addr address{};
-    std::memcpy(&address.s_addr, bytes.data(), bytes.size());
-    return address;
-}
-
 std::string Ipv4Address::ToString() const {
     return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
            std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);

@@ -18,7 +18,6 @@ struct Ipv4Address {
     // Strict dotted-decimal form, four groups of 0 to 255.
     static std::optional<Ipv4Address> Parse(std::string_view text);
     static Ipv4Address FromInAddr(in_addr address);
-    in_addr ToInAddr() const;
     std::string ToString() const;
 
     // 127.0.0.0/8: always local, nothing to assign.
