@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev
     iproute2 util-linux
     xvfb xauth xdotool x11-apps
-    clang libclang-rt-14-dev
+    clang libclang-rt-dev
 )
 
 missing=()
