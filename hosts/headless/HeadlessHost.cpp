@@ -188,8 +188,7 @@ HeadlessHost::Window* HeadlessHost::Find(WindowHandle w) {
 }
 
 const HeadlessHost::Window* HeadlessHost::Find(WindowHandle w) const {
-    auto it = m_windows.find(w);
-    return it == m_windows.end() ? nullptr : &it->second;
+    return const_cast<HeadlessHost*>(this)->Find(w);
 }
 
 HeadlessHost::Control* HeadlessHost::FindControl(WindowHandle h, int id) {
@@ -204,14 +203,7 @@ HeadlessHost::Control* HeadlessHost::FindControl(WindowHandle h, int id) {
 }
 
 const HeadlessHost::Control* HeadlessHost::FindControl(WindowHandle h, int id) const {
-    const Window* w = Find(h);
-    if (!w)
-        return nullptr;
-    for (const Control& c : w->controls) {
-        if (c.tpl.id == id)
-            return &c;
-    }
-    return nullptr;
+    return const_cast<HeadlessHost*>(this)->FindControl(h, id);
 }
 
 void HeadlessHost::Click(WindowHandle h, int id) {
@@ -292,6 +284,11 @@ void HeadlessHost::Tick() {
         for (const Timer& t : w.timers)
             due.emplace_back(h, t.id);
     }
+    DeliverTicks(due);
+}
+
+void HeadlessHost::DeliverTicks(const std::vector<std::pair<WindowHandle, unsigned>>& due) {
+    // A tick may destroy windows: each is looked up again.
     for (const auto& [h, id] : due) {
         if (Window* w = Find(h))
             w->events->OnHostTimer(id);
@@ -345,10 +342,7 @@ void HeadlessHost::FireDueTimers() {
                 t.due = now + std::chrono::milliseconds(t.periodMs);
         }
     }
-    for (const auto& [h, id] : due) {
-        if (Window* w = Find(h))
-            w->events->OnHostTimer(id);
-    }
+    DeliverTicks(due);
 }
 
 void HeadlessHost::RunOnce(int maxWaitMs) {

@@ -134,6 +134,8 @@ private:
     // One pass of the loop, waiting at most maxWaitMs.
     void RunOnce(int maxWaitMs);
     void FireDueTimers();
+    // Delivers the ticks of (window, timer id) pairs collected beforehand.
+    void DeliverTicks(const std::vector<std::pair<WindowHandle, unsigned>>& due);
 
     std::map<WindowHandle, Window> m_windows;
     std::map<int, Watch> m_watches;
