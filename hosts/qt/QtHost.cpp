@@ -25,6 +25,14 @@ QMessageBox::Icon IconFor(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Deletes a realised window that still exists, without letting it report.
+void Release(QtDialogWindow* window) {
+    if (window) {
+        window->Detach();
+        delete window;
+    }
+}
+
 }  // namespace
 
 QtHost::QtHost() : openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
@@ -34,13 +42,9 @@ QtHost::~QtHost() {
     // Notifiers let go of while their signal ran are still waiting for deletion.
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto& [handle, window] : m_windows) {
-        // Deleting an owner deletes the windows it owns; the guard sees that.
-        if (window) {
-            window->Detach();
-            delete window.data();
-        }
-    }
+    // Deleting an owner deletes the windows it owns; the guard sees that.
+    for (auto& [handle, window] : m_windows)
+        Release(window.data());
 }
 
 WindowHandle QtHost::CreateDialogWindow(const DialogTemplate& tpl, WindowHandle owner,
@@ -59,10 +63,7 @@ void QtHost::DestroyWindow(WindowHandle w) {
     m_windows.erase(it);
     m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), w),
                        m_modalStack.end());
-    if (window) {
-        window->Detach();
-        delete window.data();
-    }
+    Release(window.data());
 }
 
 WindowHandle QtHost::ActiveWindow() const {
