@@ -16,7 +16,6 @@ constexpr unsigned char kOpSetIp = 6;
 constexpr std::size_t kDeviceMacOffset = 4;
 constexpr std::size_t kSourceMacOffset = 10;
 constexpr std::size_t kBodyOffset = 16;
-constexpr std::size_t kElementHeaderSize = 4;
 constexpr std::size_t kLookupLength = 17;
 constexpr std::size_t kSetIpLength = 20;
 constexpr int kMacBytes = 6;

@@ -14,9 +14,10 @@ class CDevicePacket {
 public:
     static constexpr std::size_t kHalfSize = 2048;
     static constexpr std::size_t kHeaderSize = 16;
+    static constexpr std::size_t kElementHeaderSize = 4;  // type and length of the SSID element
     // The longest SSID value (padded to even) whose SET SSID request still fits
     // the request half: 16 header + 4 element header + 2028 = 2048.
-    static constexpr std::size_t kMaxSsidValue = kHalfSize - kHeaderSize - 4;
+    static constexpr std::size_t kMaxSsidValue = kHalfSize - kHeaderSize - kElementHeaderSize;
     // Reply fields, read at fixed offsets.
     static constexpr std::size_t kReplyKindOffset = 2;
     static constexpr std::size_t kReplyMacOffset = 10;
