@@ -109,13 +109,7 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--client") == 0)
         return RunClient();
-    if (!InPrivateNetwork()) {
-        std::fprintf(stderr,
-                     "bench_cli: refusing to send outside a private network namespace; run "
-                     "scripts/netns-run %s\n",
-                     argv[0]);
-        return 2;
-    }
+    ExitUnlessInPrivateNetwork(argv[0]);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRepetitions;
 
     // zerant-cli reads and creates its settings here, never in the user's.

@@ -174,12 +174,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!InPrivateNetwork()) {
-        std::fprintf(stderr,
-                     "refusing to run outside a private network namespace; "
-                     "run through scripts/netns-run\n");
-        return 2;
-    }
+    ExitUnlessInPrivateNetwork(argv[0]);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200000;
 
     std::vector<double> endpointRates, bareRates;

@@ -69,12 +69,7 @@ double BareLookupsPerSecond(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!InPrivateNetwork()) {
-        std::fprintf(stderr,
-                     "refusing to send protocol traffic outside a private network namespace; "
-                     "run through scripts/netns-run\n");
-        return 2;
-    }
+    ExitUnlessInPrivateNetwork(argv[0]);
     const int lookups = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (lookups <= 0) {
         std::fprintf(stderr, "usage: bench_soak [LOOKUPS]\n");

@@ -233,12 +233,7 @@ void CheckLone(Situation situation, bool withSsid, const std::uint8_t* d, std::s
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!InPrivateNetwork()) {
-        std::fprintf(stderr,
-                     "refusing to send protocol traffic outside a private network namespace; "
-                     "run through scripts/netns-run\n");
-        std::exit(2);
-    }
+    ExitUnlessInPrivateNetwork("fuzz_reply");
     g_fixture = new Fixture;
     Fixture& f = *g_fixture;
     f.settings.values["UDP_PORT"] = kRequestPort;

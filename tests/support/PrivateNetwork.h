@@ -6,12 +6,16 @@
 // but loopback: nothing sent from here can leave the machine.
 bool InPrivateNetwork();
 
+// For programs that send (benchmarks, fuzzers): ends the process with exit
+// code 2 and a message unless it runs in a private namespace.
+void ExitUnlessInPrivateNetwork(const char* program);
+
 // Refuses (fails) a test that would send protocol traffic outside a private
 // namespace. Use at the start of every such test or fixture.
-#define ZERANT_REQUIRE_PRIVATE_NETWORK()                                                  \
-    do {                                                                                  \
-        if (!InPrivateNetwork()) {                                                        \
+#define ZERANT_REQUIRE_PRIVATE_NETWORK()                                                   \
+    do {                                                                                   \
+        if (!InPrivateNetwork()) {                                                         \
             GTEST_FAIL() << "refusing to send protocol traffic outside a private network " \
-                            "namespace; run through scripts/netns-run";                   \
-        }                                                                                 \
+                            "namespace; run through scripts/netns-run";                    \
+        }                                                                                  \
     } while (0)
