@@ -231,11 +231,10 @@ std::string SimUsage() {
 
 Emulates network devices that answer the Zerant device protocol, for tests and
 demonstrations. It runs only inside a private network namespace (one that holds
-no interface but lo), such as the one this command makes:
+no interface but lo), such as the one this command opens a shell in:
 
   unshare --user --map-root-user --net sh -c 'ip link set lo up &&
-      ip route add 224.0.0.0/4 dev lo src 127.0.0.1 &&
-      exec "$0" "$@"' zerant-devicesim --device MAC=IP
+      ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec sh'
 
   -d, --device MAC=IP    one emulated device: its MAC address
                          (aa-bb-cc-dd-ee-ff, aa:bb:cc:dd:ee:ff or aabbccddeeff)
