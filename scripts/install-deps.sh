@@ -10,6 +10,7 @@ packages=(
     iproute2 util-linux
     xvfb xauth xdotool x11-apps
     clang libclang-rt-dev
+    desktop-file-utils appstream man-db
 )
 
 missing=()
