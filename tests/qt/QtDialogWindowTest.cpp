@@ -146,7 +146,7 @@ TEST_P(TemplateRealisation, FrameIsFixedWithoutMaximiseAndMinimiseAsTemplated) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
     const int menuHeight = window->MenuBar() ? window->MenuBar()->sizeHint().height() : 0;
     EXPECT_EQ(window->size(), window->Content()->size() + QSize(0, menuHeight));
-    EXPECT_EQ(window->MenuBar() != nullptr, tpl.menuId != 0);
+    EXPECT_EQ(window->MenuBar() != nullptr, tpl.menu != nullptr);
     window->hide();
 }
 
