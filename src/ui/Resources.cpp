@@ -93,14 +93,6 @@ const DialogTemplate& AboutDialogTemplate() {
     return t;
 }
 
-const DialogTemplate* FindDialogTemplate(int id) {
-    if (id == IDD_ZERANT_DIALOG)
-        return &MainDialogTemplate();
-    if (id == IDD_ABOUTBOX)
-        return &AboutDialogTemplate();
-    return nullptr;
-}
-
 std::string LoadString(int id) {
     switch (id) {
         case IDS_ABOUTBOX:
