@@ -17,12 +17,16 @@ namespace {
 
 constexpr const char* kUsage = "usage: Zerant [--help | --version]\n";
 
-// No display at all, and the X11 platform forced: a program that reached
-// QApplication here would abort instead of answering.
-void WithoutDisplay() {
+// Runs the window's executable with args, with no display at all and the X11
+// platform forced: a program that reached QApplication here would abort
+// instead of answering.
+DeviceSim::Result RunWithoutDisplay(const std::vector<std::string>& args) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::vector<std::string> argv{ZERANT_WINDOW_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return DeviceSim::RunCommand(argv);
 }
 
 struct Answer {
@@ -39,10 +43,7 @@ class WindowAnswers : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(WindowAnswers, OnStdoutWithoutAWindow) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
-    WithoutDisplay();
-    std::vector<std::string> argv{ZERANT_WINDOW_PATH};
-    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    const auto result = DeviceSim::RunCommand(argv);
+    const auto result = RunWithoutDisplay(GetParam().args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with(GetParam().out)) << result.out;
@@ -70,10 +71,7 @@ class WindowRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(WindowRefuses, WithAShortUsage) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
-    WithoutDisplay();
-    std::vector<std::string> argv{ZERANT_WINDOW_PATH};
-    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    const auto result = DeviceSim::RunCommand(argv);
+    const auto result = RunWithoutDisplay(GetParam().args);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, std::string("Zerant: ") + GetParam().message + "\n" + kUsage);
     EXPECT_EQ(result.out, "");
