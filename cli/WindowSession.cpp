@@ -152,7 +152,7 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
             if (box.caption == kInputErrorCaption)
                 return true;
         }
-        return m_dlg->m_nState == 0 && m_dlg->IsItemEnabled(IDC_ACTION);
+        return m_dlg->m_nState == CZerantDlg::kIdle && m_dlg->IsItemEnabled(IDC_ACTION);
     };
     m_inExchange = true;
     m_host.Click(m_wnd, IDC_ACTION);

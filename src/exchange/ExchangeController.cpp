@@ -88,7 +88,7 @@ void CZerantDlg::OnAction() {
     }
     if (m_bGetMode != 0) {
         m_nTimeoutTicks = kLookupTimeoutTicks;
-        m_nState = 1;
+        m_nState = kLookup;
         StartGetIp();
         return;
     }
@@ -104,7 +104,7 @@ void CZerantDlg::OnAction() {
         MessageBox("SSID too long", "Input Error");
         return;
     }
-    m_nSetPhase = 1;
+    m_nSetPhase = kSetIpPhase;
     m_nTimeoutTicks = kSetTimeoutTicks;
     m_packet.SetIpText(m_strIpAddress);
     if (!m_strSsid.empty())
@@ -119,7 +119,7 @@ void CZerantDlg::StartGetIp() {
 }
 
 void CZerantDlg::StartSetIp() {
-    m_nState = 2;
+    m_nState = kSet;
     m_packet.BuildSetIp();
     MulticastAndAwait(*this);
     // The read-back lookup goes out right behind the SET IP request.
@@ -128,7 +128,7 @@ void CZerantDlg::StartSetIp() {
 
 void CZerantDlg::SendSsid() {
     m_packet.BuildSetSsid();
-    m_nSetPhase = 2;
+    m_nSetPhase = kSsidPhase;
     // Unicast to the address the device reported in its readback.
     m_socket.DoSend(m_strIpAddress);
 }
@@ -142,20 +142,20 @@ void CZerantDlg::OnReceiveReply() {
     const std::int32_t length = m_socket.m_nLastRecvLen;
     const unsigned char* reply = m_packet.m_pReply;
 
-    if (m_nState == 1) {
+    if (m_nState == kLookup) {
         if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
         m_bWaiting = 0;
         m_strIpAddress = m_packet.FormatReplyIp();
         ExchangeData(false);
         EnableAction(true);
-        m_nState = 0;
+        m_nState = kIdle;
         return;
     }
-    if (m_nState != 2)
+    if (m_nState != kSet)
         return;  // idle: read and dropped
 
-    if (m_nSetPhase == 1) {
+    if (m_nSetPhase == kSetIpPhase) {
         if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
         unsigned char typed[4] = {0, 0, 0, 0};
@@ -167,7 +167,7 @@ void CZerantDlg::OnReceiveReply() {
                 " \nDo you wish to continue?";
             if (MessageBox(question, "Configuration Error", BoxButtons::YesNo) != IDYES) {
                 EnableAction(true);
-                m_nState = 0;
+                m_nState = kIdle;
                 return;
             }
             m_bWaiting = 1;
@@ -182,12 +182,12 @@ void CZerantDlg::OnReceiveReply() {
         } else {
             m_bWaiting = 0;
             EnableAction(true);
-            m_nState = 0;
+            m_nState = kIdle;
         }
         return;
     }
 
-    if (m_nSetPhase == 2) {
+    if (m_nSetPhase == kSsidPhase) {
         if (length < kMinSsidReply)
             return;
         if (reply[kKindOffset] != kSsidReplyKind)
@@ -196,7 +196,7 @@ void CZerantDlg::OnReceiveReply() {
         m_bWaiting = 0;
         MessageBox(SsidVerdict(status));
         EnableAction(true);
-        m_nState = 0;
+        m_nState = kIdle;
     }
 }
 
@@ -204,11 +204,11 @@ void CZerantDlg::OnTimerTick() {
     if (m_nTickCount > m_nTimeoutTicks && m_bWaiting != 0) {
         const char* message = "Device does not answer";
         bool clearSsid = false;
-        if (m_nState != 1) {
-            m_nState = 2;
-            if (m_nSetPhase == 1) {
+        if (m_nState != kLookup) {
+            m_nState = kSet;
+            if (m_nSetPhase == kSetIpPhase) {
                 message = "Device does not answer for SET IP";
-            } else if (m_nSetPhase == 2) {
+            } else if (m_nSetPhase == kSsidPhase) {
                 message = "Device does not answer for SET SSID";
                 clearSsid = true;
             }
@@ -224,7 +224,7 @@ void CZerantDlg::OnTimerTick() {
             m_strSsid.clear();
         ExchangeData(false);
         EnableAction(true);
-        m_nState = 0;
+        m_nState = kIdle;
     }
     ++m_nTickCount;
 }

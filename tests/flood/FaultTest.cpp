@@ -101,7 +101,7 @@ TEST_P(Faults, EndInTheTimeOutMessage) {
     for (const BoxRequest& box : win.host.boxes)
         texts.push_back(box.text);
     EXPECT_EQ(texts, c.boxes);
-    EXPECT_EQ(win.dlg->m_nState, 0);
+    EXPECT_EQ(win.dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(win.dlg->m_bWaiting, 0);
     EXPECT_TRUE(win.ActionEnabled());
     EXPECT_EQ(win.Entry(IDC_IP_ADDRESS), "");
