@@ -8,10 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "exchange/ExchangeMessages.h"
 #include "platform/Application.h"
 #include "ui/CZerantDlg.h"
 
 namespace {
+
+using namespace ExchangeMessages;
 
 constexpr const char* kZeroMac = "00-00-00-00-00-00";
 constexpr std::uint32_t kLookupTimeoutTicks = 20;
@@ -47,19 +50,6 @@ bool AddressReplyFrom(const unsigned char* reply, std::int32_t length, const std
            EqualIgnoringCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
 }
 
-const char* SsidVerdict(int status) {
-    switch (status) {
-        case 0:
-            return "SSID was successfully set";
-        case 1:
-            return "SSID update failed: Invalid configuration";
-        case 2:
-            return "SSID update failed: Already configured";
-        default:
-            return "Invalid response from device";
-    }
-}
-
 // Multicasts the request just built, with the reply half to receive into,
 // and waits for the answer: button disabled, counter restarted.
 void MulticastAndAwait(CZerantDlg& dlg) {
@@ -83,7 +73,7 @@ void CZerantDlg::OnAction() {
 
     // Both functions begin with the MAC text.
     if (!ValidateMacId()) {
-        MessageBox("Invalid MAC ID", "Input Error");
+        MessageBox(kInvalidMacId, kInputErrorCaption);
         return;
     }
     if (m_bGetMode != 0) {
@@ -95,13 +85,13 @@ void CZerantDlg::OnAction() {
 
     m_packet.SetDeviceMac(m_strMacId);
     if (!ValidateIpAddress()) {
-        MessageBox("Invalid IP Address", "Input Error");
+        MessageBox(kInvalidIpAddress, kInputErrorCaption);
         return;
     }
     // A SET SSID request that would not fit the request half cannot be built:
     // refuse the whole exchange before anything is sent.
     if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
-        MessageBox("SSID too long", "Input Error");
+        MessageBox(kSsidTooLong, kInputErrorCaption);
         return;
     }
     m_nSetPhase = kSetIpPhase;
@@ -162,10 +152,8 @@ void CZerantDlg::OnReceiveReply() {
         m_packet.ParseIpText(m_strIpAddress, typed);
         if (std::memcmp(typed, reply + kIpOffset, sizeof typed) != 0) {
             m_bWaiting = 0;
-            const std::string question =
-                "Device has a different IP assigned: " + m_packet.FormatReplyIp() +
-                " \nDo you wish to continue?";
-            if (MessageBox(question, "Configuration Error", BoxButtons::YesNo) != IDYES) {
+            const std::string question = DifferentIpQuestion(m_packet.FormatReplyIp());
+            if (MessageBox(question, kConfigurationErrorCaption, BoxButtons::YesNo) != IDYES) {
                 EnableAction(true);
                 m_nState = kIdle;
                 return;
@@ -202,14 +190,14 @@ void CZerantDlg::OnReceiveReply() {
 
 void CZerantDlg::OnTimerTick() {
     if (m_nTickCount > m_nTimeoutTicks && m_bWaiting != 0) {
-        const char* message = "Device does not answer";
+        const char* message = kNoAnswer;
         bool clearSsid = false;
         if (m_nState != kLookup) {
             m_nState = kSet;
             if (m_nSetPhase == kSetIpPhase) {
-                message = "Device does not answer for SET IP";
+                message = kNoAnswerSetIp;
             } else if (m_nSetPhase == kSsidPhase) {
-                message = "Device does not answer for SET SSID";
+                message = kNoAnswerSetSsid;
                 clearSsid = true;
             }
             // Any other phase: only when a reply completed a lookup while a
