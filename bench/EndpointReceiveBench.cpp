@@ -102,7 +102,7 @@ Result MeasureEndpoint(int count) {
     HeadlessHost host;
     EmptySettings settings;
     Application app(host, settings, "/opt/zerant/Zerant");
-    CDeviceSocket endpoint(app, CDeviceSocket::kDefaultPort);
+    CDeviceSocket endpoint(app, kDefaultUdpPort);
     unsigned char request[2048] = {};
     unsigned char reply[2048] = {};
     Counter counter(endpoint);
