@@ -77,31 +77,28 @@ zerant.fields = {
     f.trailing,
 }
 
-local e = {
-    short = ProtoExpert.new("zerant.short", "Datagram too short for its fields",
-                            expert.group.MALFORMED, expert.severity.ERROR),
-    length = ProtoExpert.new("zerant.length_mismatch", "Length word disagrees with the datagram",
-                             expert.group.MALFORMED, expert.severity.ERROR),
-    ssid_length = ProtoExpert.new("zerant.ssid_length_mismatch",
-                                  "SSID length disagrees with the datagram",
-                                  expert.group.MALFORMED, expert.severity.ERROR),
-    ssid_odd = ProtoExpert.new("zerant.ssid_length_odd", "SSID length is odd",
-                               expert.group.PROTOCOL, expert.severity.WARN),
-    ssid_type = ProtoExpert.new("zerant.ssid_type_unknown", "Unknown SSID element type",
-                                expert.group.PROTOCOL, expert.severity.WARN),
-    lookup_flag = ProtoExpert.new("zerant.lookup_flag_unknown", "Lookup flag is not 0x01",
-                                  expert.group.PROTOCOL, expert.severity.WARN),
-    unknown = ProtoExpert.new("zerant.unknown", "Unknown kind or opcode",
-                              expert.group.UNDECODED, expert.severity.WARN),
-    trailing = ProtoExpert.new("zerant.trailing_bytes", "Bytes after the request",
-                               expert.group.MALFORMED, expert.severity.WARN),
-    status = ProtoExpert.new("zerant.status_invalid", "Status is not a valid response",
-                             expert.group.RESPONSE_CODE, expert.severity.WARN),
+-- Expert infos: key, filter name, summary, group, severity.
+local expert_table = {
+    { "short", "zerant.short", "Datagram too short for its fields", "MALFORMED", "ERROR" },
+    { "length", "zerant.length_mismatch", "Length word disagrees with the datagram",
+      "MALFORMED", "ERROR" },
+    { "ssid_length", "zerant.ssid_length_mismatch", "SSID length disagrees with the datagram",
+      "MALFORMED", "ERROR" },
+    { "ssid_odd", "zerant.ssid_length_odd", "SSID length is odd", "PROTOCOL", "WARN" },
+    { "ssid_type", "zerant.ssid_type_unknown", "Unknown SSID element type", "PROTOCOL", "WARN" },
+    { "lookup_flag", "zerant.lookup_flag_unknown", "Lookup flag is not 0x01", "PROTOCOL", "WARN" },
+    { "unknown", "zerant.unknown", "Unknown kind or opcode", "UNDECODED", "WARN" },
+    { "trailing", "zerant.trailing_bytes", "Bytes after the request", "MALFORMED", "WARN" },
+    { "status", "zerant.status_invalid", "Status is not a valid response", "RESPONSE_CODE",
+      "WARN" },
 }
-zerant.experts = {
-    e.short, e.length, e.ssid_length, e.ssid_odd, e.ssid_type, e.lookup_flag, e.unknown,
-    e.trailing, e.status,
-}
+local e = {}
+local experts = {}
+for _, row in ipairs(expert_table) do
+    e[row[1]] = ProtoExpert.new(row[2], row[3], expert.group[row[4]], expert.severity[row[5]])
+    experts[#experts + 1] = e[row[1]]
+end
+zerant.experts = experts
 
 zerant.prefs.port = Pref.uint("Multicast port", SSID_PORT,
                               "UDP port of the lookup and SET IP requests (Zerant's UDP_PORT "
@@ -348,14 +345,20 @@ function zerant.dissector(tvb, pinfo, root)
     return tvb:len()
 end
 
+-- Port 2887 always (SET SSID goes there whatever UDP_PORT says), and the
+-- multicast port of the preference besides it.
 local udp_port = DissectorTable.get("udp.port")
 local registered_port = nil
 
 local function register_ports()
-    if registered_port and registered_port ~= SSID_PORT then udp_port:remove(registered_port, zerant) end
+    if registered_port and registered_port ~= SSID_PORT then
+        udp_port:remove(registered_port, zerant)
+    end
     udp_port:add(SSID_PORT, zerant)
     registered_port = zerant.prefs.port
-    if registered_port ~= 0 and registered_port ~= SSID_PORT then udp_port:add(registered_port, zerant) end
+    if registered_port ~= 0 and registered_port ~= SSID_PORT then
+        udp_port:add(registered_port, zerant)
+    end
 end
 
 function zerant.prefs_changed()
