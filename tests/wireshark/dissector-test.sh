@@ -29,6 +29,9 @@ if [ "${1:-}" = "--capture" ]; then
     cli=$2 sim=$3 work=$4
     [ "${ZERANT_PRIVATE_NETNS:-}" = 1 ] || fail "--capture runs only inside scripts/netns-run"
     export XDG_CONFIG_HOME="$work/config"
+    # A failure leaves neither dumpcap nor the emulator behind.
+    capture="" sim_pid=""
+    trap 'kill $capture $sim_pid 2>/dev/null || true' EXIT
     : >"$work/dumpcap.err"
     # dumpcap stops by itself after the exchanges' datagrams: stopped by a
     # signal it may drop what its ring buffer has not handed over yet.
@@ -48,6 +51,7 @@ if [ "${1:-}" = "--capture" ]; then
     stop_sim() {
         kill "$sim_pid"
         wait "$sim_pid" || fail "the emulator failed: $(cat "$log.err")"
+        sim_pid=""
     }
     # expect STATUS COMMAND...: runs the command line, which must end with STATUS.
     expect() {
@@ -77,6 +81,7 @@ if [ "${1:-}" = "--capture" ]; then
     done
     kill "$capture" 2>/dev/null || true
     wait "$capture" || fail "dumpcap failed: $(cat "$work/dumpcap.err")"
+    capture=""
     exit 0
 fi
 
