@@ -88,7 +88,7 @@ Result MeasureEndpoint(int count) {
     // A section that exists and holds no values: defaults, Debug off.
     MemorySettings settings;
     Application app(host, settings, "/opt/zerant/Zerant");
-    CDeviceSocket endpoint(app, CDeviceSocket::kDefaultPort);
+    CDeviceSocket endpoint(app, kDefaultUdpPort);
     unsigned char request[2048] = {};
     unsigned char reply[2048] = {};
     Counter counter(endpoint);

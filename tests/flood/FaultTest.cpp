@@ -99,7 +99,7 @@ TEST_P(Faults, EndInTheTimeOutMessage) {
     }
 
     EXPECT_EQ(BoxTextsOf(win.host), c.boxes);
-    EXPECT_EQ(win.dlg->m_nState, 0);
+    EXPECT_EQ(win.dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(win.dlg->m_bWaiting, 0);
     EXPECT_TRUE(win.ActionEnabled());
     EXPECT_EQ(win.Entry(IDC_IP_ADDRESS), "");
