@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace {
 
 // An owned file descriptor.
@@ -87,22 +89,6 @@ constexpr std::string_view kBlanks = " \t";
 // Editors on both platforms may begin a UTF-8 file with it.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Names of sections and values match ignoring the case of ASCII letters, as
-// registry names do; any other byte matches only itself.
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string_view Trim(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlanks);
     if (first == std::string_view::npos)
@@ -112,6 +98,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Applies one line (without its LF) to the scan for a section and a name.
+// Names match in any letter case, as registry names do.
 class LineScanner {
 public:
     LineScanner(std::string_view section, std::string_view name, ScanResult& result)
@@ -125,7 +112,8 @@ public:
             return;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             // Only the first section of the name counts.
-            m_inSection = !m_result.found && SameName(line.substr(1, line.size() - 2), m_section);
+            m_inSection = !m_result.found &&
+                          EqualIgnoringAsciiCase(line.substr(1, line.size() - 2), m_section);
             if (m_inSection)
                 m_result.found = true;
             return;
@@ -133,7 +121,8 @@ public:
         if (!m_inSection || m_name.empty() || m_result.value)
             return;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !SameName(Trim(line.substr(0, eq)), m_name))
+        if (eq == std::string_view::npos ||
+            !EqualIgnoringAsciiCase(Trim(line.substr(0, eq)), m_name))
             return;
         m_result.value = std::string(Trim(line.substr(eq + 1)));
         m_result.valueLine = number;
