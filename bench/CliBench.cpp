@@ -1,25 +1,19 @@
-// Whole-process time of `zerant-cli get MAC` against a minimal client that
-// sends the same lookup request with one sendto and takes the reply with one
-// recvfrom, both run as fresh processes against the same device emulator, in
-// interleaved repetitions. Prints the medians and their ratio.
+// Whole-process time of `zerant-cli get MAC` against minimal_client (C,
+// libc only), which sends the same lookup request with one sendto and takes
+// the reply with one recvfrom, both run as fresh processes against the same
+// device emulator, in interleaved repetitions. Prints the medians and their
+// ratio.
 //
 // Run inside a private network namespace:
 //   scripts/netns-run bench_cli [REPETITIONS]
-// (The minimal client is this program run as: bench_cli --client MAC-BYTES)
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,44 +24,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kMac = "00-40-96-0a-0b-0c";
-constexpr unsigned char kMacBytes[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
 constexpr const char* kDeviceIp = "127.0.0.7";
-constexpr unsigned kPort = 2887;
 constexpr int kDefaultRepetitions = 200;
-
-// The minimal client: the 17-byte lookup request (length word, kind 0x40,
-// opcode 1, device MAC, source MAC 00-00-00-00-00-00, 01) multicast with TTL
-// 255, and one reply read; exit 0 when it names the device.
-int RunClient() {
-    unsigned char request[17] = {0x00, 0x11, 0x40, 0x01};
-    std::memcpy(request + 4, kMacBytes, sizeof kMacBytes);
-    request[16] = 0x01;
-
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 1;
-    const int ttl = 255;
-    ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(kPort);
-    to.sin_addr.s_addr = inet_addr("224.0.1.40");
-    if (::sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        return 1;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 3000) != 1)
-        return 3;
-    unsigned char reply[2048];
-    const ssize_t n = ::recvfrom(fd, reply, sizeof reply, 0, nullptr, nullptr);
-    ::close(fd);
-    if (n < 42 || std::memcmp(reply + 10, kMacBytes, sizeof kMacBytes) != 0)
-        return 1;
-    std::printf("%d.%d.%d.%d\n", reply[38], reply[39], reply[40], reply[41]);
-    return 0;
-}
 
 // Runs argv with standard input /dev/null; gives the wall time, or a negative
 // one when it did not exit with 0.
@@ -85,8 +44,6 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--client") == 0)
-        return RunClient();
     ExitUnlessInPrivateNetwork(argv[0]);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRepetitions;
 
@@ -105,10 +62,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_cli: %s\n", sim.Failure().c_str());
         return 1;
     }
-    std::error_code error;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
     const std::vector<std::string> cli = {ZERANT_CLI_PATH, "get", kMac};
-    const std::vector<std::string> client = {self, "--client"};
+    const std::vector<std::string> client = {MINIMAL_CLIENT_PATH, kMac};
 
     // One of each first, unmeasured: page cache and the settings file.
     if (TimeProcess(cli) < 0 || TimeProcess(client) < 0) {
@@ -132,6 +87,7 @@ int main(int argc, char** argv) {
     std::printf("%d repetitions, interleaved\n", repetitions);
     std::printf("median whole-process time: minimal client %.2f ms, zerant-cli get %.2f ms\n",
                 clientMedian * 1e3, cliMedian * 1e3);
-    std::printf("ratio zerant-cli/minimal client: %.2f (goal <= 1.50)\n", cliMedian / clientMedian);
+    std::printf("ratio zerant-cli/minimal client: %.2f (goal <= 1.50, aim 1.30)\n",
+                cliMedian / clientMedian);
     return 0;
 }

@@ -35,6 +35,21 @@ TEST(DeviceSimLookup, EachDeviceAnswersOnlyForItsOwnMac) {
     EXPECT_EQ(sim.WaitForLogLines(3).size(), 3u);
 }
 
+// A site where one device is unplugged: it logs the request and answers
+// nothing, its neighbour answers as usual.
+TEST(DeviceSimLookup, SilentDeviceAloneAnswersNothing) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7,silent", "--device",
+                   std::string(kMacB) + "=127.0.0.8"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpPeer probe;
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_FALSE(probe.Receive(300ms)) << "the silent device answered";
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupB));
+    EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyB));
+    EXPECT_EQ(sim.WaitForLogLines(2).size(), 2u);
+}
+
 TEST(DeviceSimLookup, ReplyIs42BytesWithTheRequesterAndRestZero) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=192.168.1.20"});

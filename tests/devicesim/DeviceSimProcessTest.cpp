@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"MacNotHex", {"--device", "00-40-96-0a-0b-0g=127.0.0.7"}, "MAC=IP"},
         BadArgs{"IpOutOfRange", {"--device", std::string(kMacA) + "=256.0.0.1"}, "MAC=IP"},
         BadArgs{"IpMulticast", {"--device", std::string(kMacA) + "=224.0.1.40"}, "MAC=IP"},
+        BadArgs{"DeviceUnknownFlag", {"--device", kDeviceA + ",mute"}, "MAC=IP[,silent]"},
+        BadArgs{"DeviceEmptyFlag", {"--device", kDeviceA + ",silent,"}, "MAC=IP[,silent]"},
         BadArgs{"DuplicateMac",
                 {"--device", kDeviceA, "--device", "00:40:96:0A:0B:0C=127.0.0.8"},
                 "given twice"},

@@ -63,6 +63,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SetIpCase{"RefusesBroadcast", {}, {255, 255, 255, 255}, {127, 0, 0, 7}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// ",keep-ip" holds for its device alone: its neighbour takes the address.
+TEST(DeviceSimSetIpPerDevice, KeepIpHoldsForItsDeviceOnly) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7,keep-ip", "--device",
+                   std::string(kMacB) + "=127.0.0.8"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpPeer probe;
+    Bytes setIpB = SetIpA({127, 0, 0, 9});
+    std::copy(kMacBytesB.begin(), kMacBytesB.end(), setIpB.begin() + 4);
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA({127, 0, 0, 9})));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x40, 1, kMacBytesA, 0, {127, 0, 0, 7}}));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, setIpB));
+    ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupB));
+    EXPECT_TRUE(IsReply(probe.Receive(), {0x40, 1, kMacBytesB, 0, {127, 0, 0, 9}}));
+}
+
 TEST(DeviceSimSetIpUnicast, SetSsidFollowsTheNewAddress) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});

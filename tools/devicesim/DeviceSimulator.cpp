@@ -55,7 +55,7 @@ const char* Name(RequestType type) {
 DeviceSimulator::DeviceSimulator(const SimOptions& options, AddressAssigner& assigner)
     : m_options(options), m_assigner(assigner) {
     for (const DeviceConfig& config : options.devices)
-        m_devices.push_back({config.mac, config.ip, {}});
+        m_devices.push_back({config.mac, config.ip, {}, config.silent, config.keepIp});
 }
 
 bool DeviceSimulator::TakeInitialAddresses(std::string& error) {
@@ -84,7 +84,7 @@ std::string DeviceSimulator::Misdirected(const Datagram& datagram, RequestType t
 
 void DeviceSimulator::TakeAddress(EmulatedDevice& device, const Ipv4Address& address) {
     const std::string who = device.mac.ToString();
-    if (m_options.keepIp) {
+    if (m_options.keepIp || device.keepIp) {
         Report(who + " accepts SET IP " + address.ToString() + " and keeps " +
                device.ip.ToString());
         return;
@@ -124,7 +124,7 @@ std::optional<Answer> DeviceSimulator::Handle(const Datagram& datagram) {
         Report("ignored " + what + ": " + misdirected);
         return std::nullopt;
     }
-    if (m_options.silent) {
+    if (m_options.silent || device->silent) {
         Report("silent, not acting on " + what);
         return std::nullopt;
     }

@@ -12,6 +12,8 @@ struct EmulatedDevice {
     MacAddress mac;
     Ipv4Address ip;
     std::string ssid;
+    bool silent = false;
+    bool keepIp = false;
 };
 
 }  // namespace devicesim

@@ -27,15 +27,33 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
     return value;
 }
 
+// MAC=IP, then any of ",silent" and ",keep-ip" for this device alone.
 std::optional<DeviceConfig> ParseDevice(std::string_view text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
     const auto mac = MacAddress::Parse(text.substr(0, equals));
-    const auto ip = Ipv4Address::Parse(text.substr(equals + 1));
+    std::string_view rest = text.substr(equals + 1);
+    const std::size_t comma = std::min(rest.find(','), rest.size());
+    const auto ip = Ipv4Address::Parse(rest.substr(0, comma));
     if (!mac || !ip || !ip->IsUsableByDevice())
         return std::nullopt;
-    return DeviceConfig{*mac, *ip};
+    DeviceConfig device{*mac, *ip};
+    rest.remove_prefix(comma);
+    while (!rest.empty()) {
+        rest.remove_prefix(1);  // the comma
+        const std::size_t end = std::min(rest.find(','), rest.size());
+        const std::string_view flag = rest.substr(0, end);
+        if (flag == "silent") {
+            device.silent = true;
+        } else if (flag == "keep-ip") {
+            device.keepIp = true;
+        } else {
+            return std::nullopt;
+        }
+        rest.remove_prefix(end);
+    }
+    return device;
 }
 
 // Values of the long options that have no short form: above every character.
@@ -193,9 +211,10 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
         } else if (c == 'd') {
             const auto device = ParseDevice(optarg);
             if (!device) {
-                error =
-                    std::string("--device needs MAC=IP, as in 00-40-96-0a-0b-0c=127.0.0.7, got '") +
-                    optarg + "'";
+                error = std::string(
+                            "--device needs MAC=IP[,silent][,keep-ip], as in "
+                            "00-40-96-0a-0b-0c=127.0.0.7, got '") +
+                        optarg + "'";
                 return ParseOutcome::Error;
             }
             const bool duplicate =
@@ -236,10 +255,14 @@ no interface but lo), such as the one this command opens a shell in:
   unshare --user --map-root-user --net sh -c 'ip link set lo up &&
       ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec sh'
 
-  -d, --device MAC=IP    one emulated device: its MAC address
+  -d, --device MAC=IP[,silent][,keep-ip]
+                         one emulated device: its MAC address
                          (aa-bb-cc-dd-ee-ff, aa:bb:cc:dd:ee:ff or aabbccddeeff)
                          and its IPv4 address; repeat for several devices,
-                         each with its own MAC
+                         each with its own MAC. ",silent" and ",keep-ip" give
+                         this device alone the behaviour of --silent and
+                         --keep-ip (a site where some devices are unplugged
+                         or keep their address)
   -p, --port N           port of the multicast requests (default 2887)
   -k, --keep-ip          accept SET IP but keep the old address
       --ssid-status N    status byte of the SET SSID reply (default 0)

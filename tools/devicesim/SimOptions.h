@@ -14,6 +14,8 @@ inline constexpr std::uint16_t kSsidPort = 2887;
 struct DeviceConfig {
     MacAddress mac;
     Ipv4Address ip;
+    bool silent = false;  // this device answers nothing (--silent for it alone)
+    bool keepIp = false;  // this device keeps its address (--keep-ip for it alone)
 };
 
 struct SimOptions {
