@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
@@ -18,15 +16,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace ExchangeMessages;
 
-// A path whose title is "Zerant", next to this executable, so that the
-// settings are read from the window's own key.
-std::string ApplicationPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "Zerant";
-    return (self.parent_path() / "Zerant").string();
-}
+// The window's settings key and title are "Zerant" whatever this program
+// is called; no help file is opened from the command line, so no directory
+// is needed (and /proc/self/exe is not read).
+constexpr const char* kApplicationPath = "Zerant";
 
 bool IsNoAnswer(const std::string& text) {
     return text == kNoAnswer || text == kNoAnswerSetIp || text == kNoAnswerSetSsid;
@@ -43,7 +36,7 @@ WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
     : m_options(options),
       m_err(err),
       m_store(FileSettingsStore::ForCurrentUser()),
-      m_app(m_host, m_store, ApplicationPath()) {
+      m_app(m_host, m_store, kApplicationPath) {
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
 }

@@ -72,6 +72,18 @@ private:
     int m_error;
 };
 
+// A NAME=VALUE line of the section, the first of its name.
+struct FoundValue {
+    std::string name;
+    std::string value;
+    std::size_t line = 0;  // its line number, from 1
+    std::string lineText;  // the line, trimmed
+};
+
+// How many names of the section one pass remembers; a section holding more
+// is read again for a name it did not remember.
+constexpr std::size_t kRememberedNames = 16;
+
 // What one pass over a settings file found.
 struct ScanResult {
     int error = 0;                     // errno of a failed read, else 0
@@ -80,6 +92,8 @@ struct ScanResult {
     std::optional<std::string> value;  // first value of the name in it
     std::size_t valueLine = 0;         // the line number of that value, from 1
     std::string valueLineText;         // that line, trimmed
+    std::vector<FoundValue> values;    // the section's first values, in file order
+    bool allValues = true;             // values holds every name of the section
     off_t size = 0;                    // bytes read
     // The text after a byte-order mark is empty or ends in LF.
     bool endsWithNewline = true;
@@ -118,11 +132,14 @@ public:
                 m_result.found = true;
             return;
         }
-        if (!m_inSection || m_name.empty() || m_result.value)
+        if (!m_inSection)
             return;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos ||
-            !EqualIgnoringAsciiCase(Trim(line.substr(0, eq)), m_name))
+        if (eq == std::string_view::npos)
+            return;
+        const std::string_view name = Trim(line.substr(0, eq));
+        Remember(name, line, eq, number);
+        if (m_name.empty() || m_result.value || !EqualIgnoringAsciiCase(name, m_name))
             return;
         m_result.value = std::string(Trim(line.substr(eq + 1)));
         m_result.valueLine = number;
@@ -130,6 +147,22 @@ public:
     }
 
 private:
+    void Remember(std::string_view name, std::string_view line, std::size_t eq,
+                  std::size_t number) {
+        if (name.empty() || !m_result.allValues)
+            return;
+        for (const FoundValue& known : m_result.values) {
+            if (EqualIgnoringAsciiCase(known.name, name))
+                return;
+        }
+        if (m_result.values.size() == kRememberedNames) {
+            m_result.allValues = false;
+            return;
+        }
+        m_result.values.push_back(
+            {std::string(name), std::string(Trim(line.substr(eq + 1))), number, std::string(line)});
+    }
+
     std::string_view m_section;
     std::string_view m_name;
     ScanResult& m_result;
@@ -333,12 +366,44 @@ int Append(int fd, off_t oldSize, std::string_view bytes) {
     return 0;
 }
 
-// An open section: the file stays open and each query reads it again, under
-// a shared lock, so that a query sees a whole file.
+// What identifies a file's content for a reader: when none of it changed
+// since a pass, the pass still describes the file.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+
+    static FileVersion Of(int fd) {
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            return {};
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool Known() const { return size >= 0; }
+    bool operator==(const FileVersion& o) const {
+        return Known() && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// An open section: the file stays open and each query sees the file as it
+// is now. The last pass, made under a shared lock so that it saw a whole
+// file, answers queries for as long as the file has not changed since
+// (fstat); otherwise a query reads the file again, under the lock. So a
+// reading of several values reads and locks an unchanged file once.
 class FileSettingsKey : public SettingsKey {
 public:
     FileSettingsKey(Fd fd, std::string section, std::string path)
         : m_fd(std::move(fd)), m_section(std::move(section)), m_path(std::move(path)) {}
+
+    // The pass that opening made, with the file's version taken under the same lock.
+    void Remember(ScanResult scan, FileVersion version) {
+        m_last = std::move(scan);
+        m_lastVersion = version;
+    }
 
     std::optional<std::uint32_t> QueryDword(const std::string& name) const override {
         const ScanResult scan = Scan(name);
@@ -355,20 +420,47 @@ public:
     }
 
 private:
+    // The name's value in the last pass into answer; false when that pass
+    // cannot tell (it did not remember every name).
+    static bool Answer(const ScanResult& last, const std::string& name, ScanResult& answer) {
+        if (last.error != 0 || !last.text || !last.found)
+            return true;  // no value
+        for (const FoundValue& known : last.values) {
+            if (EqualIgnoringAsciiCase(known.name, name)) {
+                answer.value = known.value;
+                answer.valueLine = known.line;
+                answer.valueLineText = known.lineText;
+                return true;
+            }
+        }
+        return last.allValues;
+    }
+
     // The file as it is now; no value when it cannot be read whole.
     ScanResult Scan(const std::string& name) const {
         if (name.empty())
             return {};
+        ScanResult answer;
+        if (m_lastVersion.Known() && FileVersion::Of(m_fd.Get()) == m_lastVersion &&
+            Answer(m_last, name, answer))
+            return answer;
         const FileLock lock(m_fd.Get(), LOCK_SH);
         ScanResult scan = ScanFile(m_fd.Get(), m_section, name);
         if (scan.error != 0 || !scan.text || !scan.found)
             scan.value.reset();
+        // Only a pass made under the lock saw a whole file.
+        if (lock.Error() == 0) {
+            m_last = scan;
+            m_lastVersion = FileVersion::Of(m_fd.Get());
+        }
         return scan;
     }
 
     Fd m_fd;
     std::string m_section;
     std::string m_path;
+    mutable ScanResult m_last;
+    mutable FileVersion m_lastVersion;
 };
 
 }  // namespace
@@ -376,6 +468,14 @@ private:
 FileSettingsStore::FileSettingsStore(std::string root) : m_root(std::move(root)) {}
 
 FileSettingsStore FileSettingsStore::ForCurrentUser() {
+    const char* xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string root = ConfigRootFrom(xdgConfigHome, home, nullptr);
+    if (!root.empty())
+        return FileSettingsStore(std::move(root));
+    // Only without a usable environment is the user database asked: the
+    // lookup reads /etc/nsswitch.conf and /etc/passwd (or asks a directory
+    // service), which a script running us once per device should not pay for.
     std::string passwdHome;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -385,8 +485,7 @@ FileSettingsStore FileSettingsStore::ForCurrentUser() {
         found->pw_dir) {
         passwdHome = found->pw_dir;
     }
-    return FileSettingsStore(
-        ConfigRootFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), passwdHome.c_str()));
+    return FileSettingsStore(ConfigRootFrom(xdgConfigHome, home, passwdHome.c_str()));
 }
 
 std::string FileSettingsStore::ConfigRootFrom(const char* xdgConfigHome, const char* home,
@@ -435,30 +534,38 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
     if (!file.Valid())
         return Failure(error);
 
+    ScanResult opened;
+    FileVersion version;
     {
         const FileLock lock(file.Get(), create ? LOCK_EX : LOCK_SH);
         // A writer must hold the lock; a reader goes on without one.
         if (create && lock.Error() != 0)
             return Failure(lock.Error());
-        const ScanResult scan = ScanFile(file.Get(), path.section, {});
-        if (scan.error != 0)
-            return Failure(scan.error);
-        if (!scan.text)
+        opened = ScanFile(file.Get(), path.section, {});
+        if (opened.error != 0)
+            return Failure(opened.error);
+        if (!opened.text)
             return Failure(EILSEQ);
-        if (!scan.found) {
+        if (!opened.found) {
             if (!create)
                 return Failure(ENOENT);
-            std::string header = scan.endsWithNewline ? "" : "\n";
+            std::string header = opened.endsWithNewline ? "" : "\n";
             header += "[" + path.section + "]\n";
-            if (const int appendError = Append(file.Get(), scan.size, header)) {
+            if (const int appendError = Append(file.Get(), opened.size, header)) {
                 return Failure(appendError);
             }
+        } else if (lock.Error() == 0) {
+            version = FileVersion::Of(file.Get());
         }
     }
     SettingsOpen open;
     const std::string_view separator = m_root.back() == '/' ? "" : "/";
-    open.key = std::make_unique<FileSettingsKey>(
+    auto key = std::make_unique<FileSettingsKey>(
         std::move(file), path.section,
         m_root + std::string(separator) + path.company + "/" + fileName);
+    // Unless a header was added, the first query reads nothing while the
+    // file stays as this pass saw it.
+    key->Remember(std::move(opened), version);
+    open.key = std::move(key);
     return open;
 }
