@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -175,7 +176,9 @@ private:
 ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
     ScanResult result;
     LineScanner scanner(section, name, result);
-    std::vector<char> chunk(64 * 1024);
+    // On the stack and not cleared: a settings file is a few lines, and a
+    // fresh 64 KB buffer costs a start-up more than reading it.
+    std::array<char, 8192> chunk;
     std::string line;
     std::size_t number = 1;
     bool overlong = false;
