@@ -1,7 +1,7 @@
 #!/bin/sh
 # Static checks of the Ansible collection, offline: it builds and installs with
 # ansible-galaxy, ansible-doc renders both modules and their documented options
-# match their argument specs, the examples pass ansible-playbook
+# match their argument_spec, the examples pass ansible-playbook
 # --syntax-check, and ansible-test sanity runs every test that needs nothing
 # downloaded.
 #
@@ -41,7 +41,7 @@ done
 
 # The documented options against each module's argument_spec, as
 # validate-modules would check them (it needs packages from the network).
-/usr/bin/python3 - "$work" "$work/collections" <<'PY' || fail "documentation and argument specs differ"
+/usr/bin/python3 - "$work" "$work/collections" <<'PY' || fail "documentation and argument_spec differ"
 import json, sys
 work, collections = sys.argv[1], sys.argv[2]
 sys.path.insert(0, collections)
@@ -69,18 +69,18 @@ for name in ('zerant_device', 'zerant_batch'):
         kwargs = e.args[0]
     if not kwargs.get('supports_check_mode'):
         problems.append('%s: no check mode' % name)
-    spec = kwargs['argument_spec']
-    if set(spec) != set(options):
-        problems.append('%s: options %s documented, %s in the spec'
-                        % (name, sorted(options), sorted(spec)))
-    for key in set(spec) & set(options):
-        s, d = spec[key], options[key]
+    argspec = kwargs['argument_spec']
+    if set(argspec) != set(options):
+        problems.append('%s: options %s documented, %s in argument_spec'
+                        % (name, sorted(options), sorted(argspec)))
+    for key in set(argspec) & set(options):
+        s, d = argspec[key], options[key]
         for field, default in (('type', 'str'), ('required', False), ('default', None),
                                ('choices', None), ('elements', None)):
             if s.get(field, default) != d.get(field, default):
-                problems.append('%s %s: %s is %r in the spec, %r documented'
+                problems.append('%s %s: %s is %r in argument_spec, %r documented'
                                 % (name, key, field, s.get(field, default), d.get(field, default)))
-    if name == 'zerant_device' and not spec['ssid'].get('no_log'):
+    if name == 'zerant_device' and not argspec['ssid'].get('no_log'):
         problems.append('zerant_device ssid is not no_log')
     for section in ('examples', 'return'):
         if not doc.get(section):
