@@ -160,6 +160,19 @@ def device_cases(ansible, a, cli, sim, work):
               and r.get('changed') is False, 'a silent device fails with its message', r)
         check(sent == ['lookup'], 'nothing but the lookup goes to a silent device', sent)
 
+        # --interface goes to a zerant-cli that has it; an older one is not
+        # run at all rather than send on whichever interface the routes pick.
+        has_interface = '--interface' in subprocess.run([cli, '--help'], capture_output=True,
+                                                        text=True).stdout
+        rc, _, r, sent = run(mac='0a0b0c', ip='10.0.0.42', interface='lo')
+        if has_interface:
+            check(rc == 0 and r.get('changed') is False and sent == ['lookup'],
+                  'interface is passed to zerant-cli', (r, sent))
+        else:
+            check(rc != 0 and 'has no --interface option' in r.get('msg', '') and sent == [],
+                  'interface with a zerant-cli without --interface fails, sending nothing',
+                  (r, sent))
+
         rc, _, r, sent = run(mac='zz', ip='10.0.0.50')
         check(rc != 0 and r.get('msg') == 'Invalid MAC ID' and sent == [],
               'a bad MAC fails with the window\'s message and sends nothing', (r, sent))
