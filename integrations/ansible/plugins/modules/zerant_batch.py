@@ -45,33 +45,8 @@ options:
         results are in C(rows) and C(summary).
     type: bool
     default: false
-  port:
-    description:
-      - UDP port of the multicast requests (1 to 65535), instead of the
-        C(UDP_PORT) setting of the user the task runs as.
-    type: int
-  interface:
-    description:
-      - Network interface to send the requests on. Needs a C(zerant-cli) that
-        lists C(--interface) in its C(--help); with an older one the task fails
-        rather than send on another network.
-    type: str
-  on_other_ip:
-    description:
-      - What to do when, after SET IP, a device reports another address than
-        its row's (the question "Device has a different IP assigned").
-      - C(fail) answers No (C(--no)); the row ends there, declined, and no SSID
-        is sent for it.
-      - C(continue) answers Yes (C(--yes)); the SSID goes to the address the
-        device reports.
-    type: str
-    choices: [fail, continue]
-    default: fail
-  cli:
-    description:
-      - The C(zerant-cli) to run, a path or a name looked up on C(PATH).
-    type: str
-    default: zerant-cli
+extends_documentation_fragment:
+  - zerant.provision.cli
 attributes:
   check_mode:
     support: full

@@ -44,33 +44,8 @@ options:
       - It is kept out of the task's output and logs; it is given to
         C(zerant-cli) on its command line.
     type: str
-  port:
-    description:
-      - UDP port of the multicast requests (1 to 65535), instead of the
-        C(UDP_PORT) setting of the user the task runs as.
-    type: int
-  interface:
-    description:
-      - Network interface to send the requests on. Needs a C(zerant-cli) that
-        lists C(--interface) in its C(--help); with an older one the task fails
-        rather than send on another network.
-    type: str
-  on_other_ip:
-    description:
-      - What to do when, after SET IP, the device reports another address than
-        I(ip) (the question "Device has a different IP assigned").
-      - C(fail) answers No (C(--no)); no SSID is sent and the task fails.
-      - C(continue) answers Yes (C(--yes)); the SSID goes to the address the
-        device reports, the task succeeds with a warning, and C(ip) is that
-        address.
-    type: str
-    choices: [fail, continue]
-    default: fail
-  cli:
-    description:
-      - The C(zerant-cli) to run, a path or a name looked up on C(PATH).
-    type: str
-    default: zerant-cli
+extends_documentation_fragment:
+  - zerant.provision.cli
 attributes:
   check_mode:
     support: full
