@@ -247,6 +247,12 @@ def batch_cases(ansible, a, cli, sim, work):
             check(r.get('jobs') is None and any('--jobs' in w for w in r.get('warnings', [])),
                   'without --jobs in zerant-cli the rows run in turn, with a warning', r)
 
+        emulator.clear()
+        rc, _, results = ansible.play(playbook, dict(cli=cli, list=rows + '.missing', tolerate=True))
+        r = results[('Run the list', 'localhost')]
+        check(rc != 0 and 'cannot read' in r.get('msg', '') and emulator.datagrams() == [],
+              'a list that cannot be read fails the task, tolerated or not', r)
+
         rc, _, r, sent = run(check_mode=True, tolerate=True)
         check(rc == 0 and r.get('changed') is True and sent == [],
               'check mode checks the list and sends nothing', (r, sent))

@@ -15,10 +15,12 @@ import re
 RESULT_OK = 'ok'
 RESULT_SKIPPED = 'invalid-input'
 
-# Exit codes of zerant-cli.
+# Exit codes of zerant-cli. A batch run that ends with one of ROW_OUTCOMES
+# went through its list (rows may have failed); any other code (results not
+# written, a refused list, a signal) cut it short.
 EXIT_OK = 0
-EXIT_USAGE = 2
 EXIT_ROWS_FAILED = 5
+ROW_OUTCOMES = (EXIT_OK, 3, 4, EXIT_ROWS_FAILED, 6)
 
 # Options shared by both modules, merged into each argument_spec.
 COMMON_ARGS = dict(

@@ -113,7 +113,7 @@ exit_code:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zerant.provision.plugins.module_utils.zerant_cli import (
-    COMMON_ARGS, EXIT_OK, EXIT_ROWS_FAILED, RESULT_OK, RESULT_SKIPPED, ZerantCli, one_line)
+    COMMON_ARGS, EXIT_OK, RESULT_OK, RESULT_SKIPPED, ROW_OUTCOMES, ZerantCli, one_line)
 
 
 def row_of(record):
@@ -176,7 +176,7 @@ def main():
     result = dict(changed=any(r['result'] != RESULT_SKIPPED for r in rows), rows=rows,
                   summary=summary, jobs=jobs, exit_code=rc)
 
-    if rc not in (EXIT_OK, EXIT_ROWS_FAILED):
+    if rc not in ROW_OUTCOMES:
         # The list could not be read, or the run was cut short: say why.
         module.fail_json(msg='zerant-cli batch failed (exit %d): %s'
                              % (rc, ZerantCli.last_error(err) or 'no output'),
