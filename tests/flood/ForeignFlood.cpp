@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -19,17 +21,19 @@ constexpr std::uint8_t kTypedMac[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
 constexpr std::size_t kMaxWaiting = 32 * 1024;
 constexpr std::size_t kCheckEvery = 8;
 
+// A reply of 42 bytes, cut to `length` or padded to it with 0x5A.
 ForeignFlood::Bytes Reply(const std::uint8_t mac[6], std::uint8_t kind, std::size_t length,
                           std::uint8_t ipLast) {
-    ForeignFlood::Bytes reply(42, 0);
-    reply[1] = 42;
-    reply[2] = kind;
-    reply[3] = 1;
-    std::memcpy(reply.data() + 4, mac, 6);
-    std::memcpy(reply.data() + 10, mac, 6);
-    reply[38] = 10;
-    reply[41] = ipLast;
-    reply.resize(length, 0x5A);
+    std::array<std::uint8_t, 42> full{};
+    full[1] = 42;
+    full[2] = kind;
+    full[3] = 1;
+    std::memcpy(full.data() + 4, mac, 6);
+    std::memcpy(full.data() + 10, mac, 6);
+    full[38] = 10;
+    full[41] = ipLast;
+    ForeignFlood::Bytes reply(length, 0x5A);
+    std::copy_n(full.begin(), std::min(length, full.size()), reply.begin());
     return reply;
 }
 
