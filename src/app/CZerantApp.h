@@ -14,7 +14,6 @@ class CZerantApp : public Application {
 public:
     static constexpr const char* kCompany = kSettingsCompany;
     static constexpr const char* kSection = kSettingsSection;
-    static constexpr std::uint32_t kDefaultPort = kDefaultUdpPort;
 
     CZerantApp(Host& host, SettingsStore& settings, std::string_view executablePath);
 
@@ -23,7 +22,7 @@ public:
     bool InitInstance();
 
     // UDP_PORT as start-up read it, 2887 when it cannot be read.
-    std::uint32_t m_nUdpPort = kDefaultPort;
+    std::uint32_t m_nUdpPort = kDefaultUdpPort;
 
     // Called with the main window once it is constructed, before its modal
     // run (the command line fills the entries from here).

@@ -17,7 +17,6 @@ class CDeviceSocket : public AsyncSocket {
 public:
     static constexpr const char* kGroup = "224.0.1.40";
     static constexpr unsigned kSsidPort = 2887;
-    static constexpr std::uint32_t kDefaultPort = kDefaultUdpPort;
 
     // udpPort: the port that start-up read (m_nUdpPort).
     CDeviceSocket(Application& app, std::uint32_t udpPort);
@@ -36,7 +35,7 @@ public:
     std::int32_t m_nSendLen = 0;
     std::int32_t m_nRecvSize = 0;
     bool m_bReady = false;
-    std::uint32_t m_nPort = kDefaultPort;
+    std::uint32_t m_nPort = kDefaultUdpPort;
     std::int32_t m_nDebug = 0;
     ReplyReceiver* m_pOwner = nullptr;
     // Length of the datagram that the last successful DoReceive read; 0 when
