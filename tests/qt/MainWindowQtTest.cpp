@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -188,6 +189,46 @@ TEST_F(QtMainWindow, MissingHelpPageShowsTheFailureBox) {
     });
     EXPECT_EQ(text, "Failed to launch help.");
     EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's opener starts but ends with a failure (no browser can show
+// the page): the failure box comes once it has ended.
+TEST(QtHelpOpener, OpenerThatEndsWithAFailureShowsTheFailureBox) {
+    TempDir dir;
+    std::ofstream(dir.Path() / "Zerant.html") << "<html></html>\n";
+    const auto bin = dir.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+
+    QtHost host;
+    FileSettingsStore store((dir.Path() / "config").string());
+    Application app(host, store, (dir.Path() / "Zerant").string());
+    ReadStartupPort(store, app.Title());
+    CZerantDlg dlg(app, 2887);
+    std::string text, caption;
+    WhenModalOpens(nullptr, [&](QWidget* window) {
+        WhenModalOpens(window, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text().toStdString();
+            caption = box->windowTitle().toStdString();
+            box->button(QMessageBox::Ok)->click();
+        });
+        PressKey(window, Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.empty(); }, 5000));
+        PressKey(window, Qt::Key_Escape);
+    });
+    dlg.DoModal();
+    qputenv("PATH", path);
+    EXPECT_EQ(text, "Failed to launch help.");
+    EXPECT_EQ(caption, "Zerant");
 }
 
 }  // namespace
