@@ -12,6 +12,7 @@ packages=(
     openbox xclip
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
+    tshark
 )
 
 missing=()
@@ -27,4 +28,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+# tshark's wireshark-common asks whether to make dumpcap setuid: it must not
+# ask, and the answer is no (the tests capture inside their own namespaces).
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
