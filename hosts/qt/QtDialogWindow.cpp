@@ -298,6 +298,9 @@ void QtDialogWindow::SetText(int id, const std::string& text) {
         if (changed) {
             // A screen reader hears of a text the program puts in an entry
             // (an address found), also in an entry that takes no typing.
+            // Qt's at-spi bridge passes this on only for objects with a
+            // numeric value; for the entry, at-spi clients hear of the new
+            // text through the entry's own text-changed events.
             QAccessibleValueChangeEvent event(edit, value);
             QAccessible::updateAccessibility(&event);
         }
