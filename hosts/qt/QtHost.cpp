@@ -44,14 +44,18 @@ int TitleBarHeight() {
 }
 
 // A box is at least as wide as its caption in the title bar (whose font is
-// taken as the bold application font) with room for the title bar's icon
-// and three buttons, as the platform's own boxes are; the message box by
-// itself measures only its text.
+// taken as the bold application font, with room to grow) with room for the
+// title bar's icon and three buttons, as the platform's own boxes are; the
+// message box by itself measures only its text.
 void KeepCaptionWhole(QMessageBox& box) {
     QFont title = QApplication::font();
     title.setBold(true);
     const int titleHeight = TitleBarHeight();
-    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 5 * titleHeight;
+    // The manager's title font may be larger than the application's: half as
+    // much again; the icon, three buttons and the label's padding: six
+    // title-bar heights.
+    const int width =
+        QFontMetrics(title).horizontalAdvance(box.windowTitle()) * 3 / 2 + 6 * titleHeight;
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid)
         return;

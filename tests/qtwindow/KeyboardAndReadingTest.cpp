@@ -187,21 +187,21 @@ TEST_F(RealMainWindow, EveryBoxIsWideEnoughForItsCaption) {
         for (const Box& b : boxes) {
             SCOPED_TRACE(b.file);
             WhenModalOpens(window, [&](QWidget* modal) {
-                EXPECT_TRUE(QTest::qWaitFor(
-                    [&] { return modal->windowHandle()->frameMargins().top() > 0; }, 5000));
-                QTest::qWait(200);
                 QFont title = QApplication::font();
                 title.setBold(true);
                 const int caption = QFontMetrics(title).horizontalAdvance(b.caption);
-                const int titleBar = modal->windowHandle()->frameMargins().top();
-                EXPECT_GE(modal->frameGeometry().width(), caption + 3 * titleBar)
-                    << "caption " << caption << " title bar " << titleBar;
-                const QRect frame = modal->frameGeometry();
-                RealDesktop::Keep(
-                    modal->screen()
-                        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                        .toImage(),
-                    b.file);
+                // Measured once the manager has framed and placed the box.
+                const auto titleBar = [&] { return modal->windowHandle()->frameMargins().top(); };
+                const auto framedWidth = [&] {
+                    return titleBar() > 0 ? modal->windowHandle()->frameGeometry().width() : 0;
+                };
+                (void)QTest::qWaitFor(
+                    [&] { return framedWidth() >= caption * 5 / 4 + 5 * titleBar(); }, 3000);
+                EXPECT_GT(titleBar(), 0);
+                EXPECT_GE(framedWidth(), caption * 5 / 4 + 5 * titleBar())
+                    << "caption " << caption << " title bar " << titleBar();
+                QTest::qWait(200);
+                RealDesktop::Keep(RealDesktop::FramedShot(modal), b.file);
                 Key("Escape");
             });
             BoxRequest request;
@@ -214,12 +214,7 @@ TEST_F(RealMainWindow, EveryBoxIsWideEnoughForItsCaption) {
         // And the About box.
         WhenModalOpens(window, [&](QWidget* about) {
             QTest::qWait(300);
-            const QRect frame = about->frameGeometry();
-            RealDesktop::Keep(
-                about->screen()
-                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                    .toImage(),
-                "about-box.png");
+            RealDesktop::Keep(RealDesktop::FramedShot(about), "about-box.png");
             Key("Escape");
         });
         Main()->MenuBar()->actions().at(0)->menu()->actions().at(2)->trigger();

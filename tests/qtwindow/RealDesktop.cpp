@@ -64,6 +64,13 @@ QImage Shot(const QWidget* widget) {
     return screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
 }
 
+QImage FramedShot(const QWidget* window) {
+    const QRect frame = window->windowHandle()->frameGeometry();
+    return window->screen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .toImage();
+}
+
 bool Keep(const QImage& image, const QString& name) {
     const QString dir = QStringLiteral(ZERANT_BINARY_DIR "/artifacts");
     QDir().mkpath(dir);

@@ -27,6 +27,8 @@ void Click(QPoint global);
 void Key(const QString& keys);
 // The widget's pixels as the X server shows them, frame excluded.
 QImage Shot(const QWidget* widget);
+// The window's pixels with the frame and title bar that the manager gave it.
+QImage FramedShot(const QWidget* window);
 // Keeps a picture as a build artefact in artifacts/ of the build tree.
 bool Keep(const QImage& image, const QString& name);
 
