@@ -13,6 +13,7 @@ packages=(
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
     tshark
+    desktop-file-utils appstream man-db
 )
 
 missing=()
