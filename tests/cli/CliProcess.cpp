@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -17,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reads both pipes until both are closed or the deadline passes.
-bool Collect(int outFd, int errFd, std::string& out, std::string& err, Clock::time_point deadline) {
+bool Collect(int outFd, int errFd, std::string& out, std::string& err, Clock::time_point deadline,
+             bool closeOutAfterFirstLine) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open = 2;
@@ -37,6 +39,12 @@ bool Collect(int outFd, int errFd, std::string& out, std::string& err, Clock::ti
             const ssize_t n = read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
+                if (i == 0 && closeOutAfterFirstLine && out.find('\n') != std::string::npos) {
+                    out.resize(out.find('\n') + 1);
+                    close(fds[0].fd);
+                    fds[0].fd = -1;
+                    --open;
+                }
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open;
@@ -81,7 +89,8 @@ struct Terminal {
 // Runs zerant-cli; with a terminal, its standard input is that terminal, in
 // a session of its own, and typed is what the user types there.
 CliRun Run(const std::vector<std::string>& args, const std::filesystem::path& configHome,
-           std::chrono::seconds timeout, const Terminal* terminal, const std::string& typed) {
+           const CliRunOptions& options, const Terminal* terminal, const std::string& typed) {
+    const std::chrono::seconds timeout = options.timeout;
     CliRun run;
     std::vector<std::string> argvText{ZERANT_CLI_PATH};
     argvText.insert(argvText.end(), args.begin(), args.end());
@@ -120,7 +129,8 @@ CliRun Run(const std::vector<std::string>& args, const std::filesystem::path& co
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal->slavePath.c_str(),
                                          O_RDWR, 0);
     } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdinPath.c_str(),
+                                         O_RDONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
@@ -136,9 +146,15 @@ CliRun Run(const std::vector<std::string>& args, const std::filesystem::path& co
             write(terminal->master, typed.data(), typed.size()) !=
                 static_cast<ssize_t>(typed.size()))
             kill(pid, SIGKILL);
-        run.timedOut = !Collect(outPipe[0], errPipe[0], run.out, run.err, start + timeout);
+        std::thread meanwhile;
+        if (options.meanwhile)
+            meanwhile = std::thread(options.meanwhile, pid);
+        run.timedOut = !Collect(outPipe[0], errPipe[0], run.out, run.err, start + timeout,
+                                options.closeOutAfterFirstLine);
         if (run.timedOut)
             kill(pid, SIGKILL);
+        if (meanwhile.joinable())
+            meanwhile.join();
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -147,7 +163,8 @@ CliRun Run(const std::vector<std::string>& args, const std::filesystem::path& co
                        : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                              : -1;
     }
-    close(outPipe[0]);
+    if (!options.closeOutAfterFirstLine || run.out.find('\n') == std::string::npos)
+        close(outPipe[0]);
     close(errPipe[0]);
     return run;
 }
@@ -156,7 +173,14 @@ CliRun Run(const std::vector<std::string>& args, const std::filesystem::path& co
 
 CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
               std::chrono::seconds timeout) {
-    return Run(args, configHome, timeout, nullptr, {});
+    CliRunOptions options;
+    options.timeout = timeout;
+    return Run(args, configHome, options, nullptr, {});
+}
+
+CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::path& configHome,
+                  const CliRunOptions& options) {
+    return Run(args, configHome, options, nullptr, {});
 }
 
 CliRun RunCliOnTerminal(const std::vector<std::string>& args,
@@ -165,7 +189,7 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args,
     Terminal terminal;
     if (!terminal.Open())
         return {};
-    CliRun run = Run(args, configHome, std::chrono::seconds(30), &terminal, typed);
+    CliRun run = Run(args, configHome, CliRunOptions{}, &terminal, typed);
     shown = terminal.Drain();
     return run;
 }

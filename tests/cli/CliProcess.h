@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,19 @@ struct CliRun {
 
 CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
               std::chrono::seconds timeout = std::chrono::seconds(30));
+
+// More ways to run it: standard input from a file; something done to the
+// running child from another thread (a signal, say), given its process id;
+// standard output closed by the reader after its first line, as
+// "| head -n 1" does.
+struct CliRunOptions {
+    std::string stdinPath = "/dev/null";
+    std::function<void(pid_t)> meanwhile;
+    bool closeOutAfterFirstLine = false;
+    std::chrono::seconds timeout = std::chrono::seconds(60);
+};
+CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::path& configHome,
+                  const CliRunOptions& options);
 
 // The same with standard input a terminal of its own on which the user types
 // typed; shown receives what appeared on that terminal.

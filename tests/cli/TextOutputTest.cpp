@@ -66,6 +66,11 @@ TEST(TerminalText, OneLineWithoutControls) {
          "\\xc2\\x9b31m"},  // C1 control in UTF-8
         {"caf\xc3\xa9", "caf\xc3\xa9"},
         {"\xe9t\xe9", "\\xe9t\\xe9"},
+        // Bidirectional controls, which would reorder the rest of the line.
+        {"lab\xe2\x80\xaenorth", "lab\\xe2\\x80\\xaenorth"},  // U+202E
+        {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9",
+         "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},         // U+202A, U+2066, U+2069
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa"},  // U+2029, U+206A stay
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.out);
