@@ -238,33 +238,39 @@ Commands:
   set MAC IP     assign IP to the device, read the address back and print the
                  address the device reports; with --ssid, then set its SSID
                  and print the device's verdict
-  batch FILE     one set exchange per row of the CSV file FILE, whose header
-                 is mac,ip,ssid (the ssid column may be left out or empty)
+  batch FILE     one set exchange per row of the CSV file FILE ("-": standard
+                 input), whose header is mac,ip,ssid (the ssid column may be
+                 left out or empty); at most 16777216 bytes, 100000 rows and
+                 8192 bytes a line, else nothing is sent
 
 MAC is 6 or 12 hexadecimal digits, or six pairs with any separators
 (00-40-96-0a-0b-0c, 00:40:96:0a:0b:0c); 6 digits complete 00-40-96. IP is a
-dotted IPv4 address of at most 15 characters.
+dotted IPv4 address of at most 15 characters. An SSID holds no line break.
 
 Options:
   --ssid SSID    (set) the SSID to set after the address
-  --yes, -y      answer Yes when the device reports another address than IP
-  --no, -n       answer No to that question
+  -y, --yes      answer Yes when the device reports another address than IP
+  -n, --no       answer No to that question
                  (without either, the question is asked on the terminal when
                  standard input is one, and answered No otherwise)
   --dry-run      (batch) check every row and send nothing
   --json         print one JSON object per exchange on standard output, with
-                 mac, ip, result, message (and ssid, line where they apply);
-                 result is ok, invalid-input, no-answer, refused, declined or
+                 the keys command, line (batch), mac, requestedIp, ssid, ip,
+                 result and message; result is ok, checked, invalid-input,
+                 no-answer, send-failed, refused, declined, interrupted or
                  error
   --port N       multicast the requests to port N (1 to 65535) for this run,
                  instead of the UDP_PORT setting
   --debug        show the endpoint's diagnostics for this run
   -h, --help     show this text
   --version      show the version
+Short options may be grouped (-y), a value may follow "=" (--port=3000), and
+"--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
 "Caption: text"; a line break inside a text is printed as one space. batch
-prints a progress line per row and a summary on standard error.
+prints a progress line per row and a summary on standard error. SIGINT or
+SIGTERM ends the run after reporting the exchange in flight as interrupted.
 
 Exit status:
   0  success
@@ -272,10 +278,13 @@ Exit status:
   2  usage error or refused input ()" +
            std::string(ExchangeMessages::kInvalidMacId) + ", " +
            ExchangeMessages::kInvalidIpAddress + ",\n     " + ExchangeMessages::kSsidTooLong +
-           R"(, an argument longer than its entry takes, a FILE that
-     cannot be read or has no valid header)
+           R"(, an argument longer than its entry takes, an SSID with a
+     line break, a FILE that cannot be read, has no valid header or is past
+     the limits)
   3  the device does not answer (any time-out)
   4  the device refused the SSID, or the question was answered No
   5  (batch) at least one row was skipped or failed
+  6  a request could not be sent (the system's reason is printed)
+  130, 143  ended by SIGINT or SIGTERM
 )";
 }
