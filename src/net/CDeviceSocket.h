@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/AsyncSocket.h"
@@ -41,6 +42,9 @@ public:
     // Length of the datagram that the last successful DoReceive read; 0 when
     // the last DoReceive failed.
     std::int32_t m_nLastRecvLen = 0;
+    // What the reading at construction refused, one line each (see
+    // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
+    std::vector<std::string> m_settingsNotes;
 
     // The first request since ClearSendFailure that did not go out, for a
     // caller that reports it (the command line); the window never looks, as

@@ -1,31 +1,25 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 // zerant-cli run as a child process to its end: standard input /dev/null (no
 // terminal), XDG_CONFIG_HOME set to configHome so that no settings of the
 // user are touched, standard output and error collected.
-struct CliRun {
-    int exitCode = -1;  // 128 + signal after a signal, -1 when it did not run
-    std::string out;
-    std::string err;
-    std::chrono::steady_clock::duration wall{};
-    bool timedOut = false;
-};
+using CliRun = ChildRun;
 
 CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
               std::chrono::seconds timeout = std::chrono::seconds(30));
 
 // More ways to run it: standard input from a file; something done to the
 // running child from another thread (a signal, say), given its process id;
-// standard output closed by the reader after its first line, as
-// "| head -n 1" does.
+// standard output piped into "head -n 1", which closes it after one line
+// (the exit code is still zerant-cli's).
 struct CliRunOptions {
     std::string stdinPath = "/dev/null";
     std::function<void(pid_t)> meanwhile;
