@@ -94,15 +94,8 @@ private:
     void Json(const BatchRow& row, const ExchangeOutcome& outcome) {
         if (!m_options.json)
             return;
-        ResultRecord record;
-        record.command = "batch";
+        ResultRecord record = RecordOf("batch", outcome, row.ip, row.ssid);
         record.line = row.line;
-        record.mac = outcome.mac;
-        record.requestedIp = row.ip;
-        record.ssid = row.ssid;
-        record.ip = outcome.ip;
-        record.result = outcome.result;
-        record.message = outcome.message;
         m_out << ResultJson(record) << '\n';
         m_out.flush();
     }

@@ -40,15 +40,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
         outcome.message = session.LastBoxText();
     }
     if (options.json) {
-        ResultRecord record;
-        record.command = set ? "set" : "get";
-        record.mac = outcome.mac;
-        record.requestedIp = options.ip;
-        record.ssid = options.ssid;
-        record.ip = outcome.ip;
-        record.result = outcome.result;
-        record.message = outcome.message;
-        out << ResultJson(record) << '\n';
+        out << ResultJson(RecordOf(set ? "set" : "get", outcome, options.ip, options.ssid)) << '\n';
     } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused) {
         out << outcome.ip << '\n';
         if (set && !outcome.verdict.empty())

@@ -3,6 +3,20 @@
 #include <string_view>
 
 #include "JsonWriter.h"
+#include "WindowSession.h"
+
+ResultRecord RecordOf(const char* command, const ExchangeOutcome& outcome,
+                      const std::string& requestedIp, const std::string& ssid) {
+    ResultRecord record;
+    record.command = command;
+    record.mac = outcome.mac;
+    record.requestedIp = requestedIp;
+    record.ssid = ssid;
+    record.ip = outcome.ip;
+    record.result = outcome.result;
+    record.message = outcome.message;
+    return record;
+}
 
 std::string ResultJson(const ResultRecord& record) {
     JsonWriter json;

@@ -28,5 +28,11 @@ struct ResultRecord {
     std::string message;
 };
 
+struct ExchangeOutcome;
+
+// The record of an outcome: mac, ip, result and message from it.
+ResultRecord RecordOf(const char* command, const ExchangeOutcome& outcome,
+                      const std::string& requestedIp, const std::string& ssid);
+
 // The record as one JSON object on one line, without the line end.
 std::string ResultJson(const ResultRecord& record);

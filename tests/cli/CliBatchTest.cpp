@@ -17,23 +17,12 @@
 
 namespace {
 
-class CliBatch : public ::testing::Test {
+class CliBatch : public CliProcessTest {
 protected:
-    void SetUp() override { ZERANT_REQUIRE_PRIVATE_NETWORK(); }
-
-    std::string WriteFile(const std::string& name, const std::string& text) {
-        const std::filesystem::path path = m_dir.Path() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-    CliRun Run(const std::vector<std::string>& args) { return RunCli(args, m_dir.Path()); }
-
     static bool LogMentions(const std::vector<std::string>& log, const std::string& bytes) {
         return std::any_of(log.begin(), log.end(),
                            [&](const std::string& line) { return line.find(bytes) != line.npos; });
     }
-
-    TempDir m_dir;
 };
 
 // Two devices that answer, a row that is refused, and a MAC that nobody has.

@@ -171,10 +171,10 @@ TEST(CliOptions, HelpAndVersionWinOverOtherMistakes) {
 
 TEST(CliOptions, HelpNamesEveryCommandOptionAndExitCode) {
     const std::string usage = CliUsage();
-    for (const char* word : {"get MAC", "set MAC IP", "batch FILE", "--ssid", "--yes", "--no",
-                             "--dry-run", "--json", "--port", "--debug", "--help", "--version",
-                             "  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ",
-                             "130", "143"}) {
+    for (const char* word :
+         {"get MAC", "set MAC IP", "batch FILE", "--ssid", "--yes",     "--no",  "--dry-run",
+          "--json",  "--port",     "--debug",    "--help", "--version", "  0  ", "  1  ",
+          "  2  ",   "  3  ",      "  4  ",      "  5  ",  "  6  ",     "130",   "143"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

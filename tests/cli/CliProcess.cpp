@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -94,6 +95,12 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args,
     });
     shown = terminal.Drain();
     return run;
+}
+
+std::string CliProcessTest::WriteFile(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = m_dir.Path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/PrivateNetwork.h"
+#include "support/TempDir.h"
 
 // zerant-cli run as a child process to its end: standard input /dev/null (no
 // terminal), XDG_CONFIG_HOME set to configHome so that no settings of the
@@ -34,6 +38,19 @@ CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::p
 CliRun RunCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& configHome, const std::string& typed,
                         std::string& shown);
+
+// A test of zerant-cli runs that send: refused outside a private network,
+// with a temporary directory for its files and the settings.
+class CliProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ZERANT_REQUIRE_PRIVATE_NETWORK(); }
+    // Writes a file in the directory and gives its path.
+    std::string WriteFile(const std::string& name, const std::string& text);
+    CliRun Run(const std::vector<std::string>& args, const CliRunOptions& options = {}) {
+        return RunCliWith(args, m_dir.Path(), options);
+    }
+    TempDir m_dir;
+};
 
 // The lines of a text, without their ends.
 std::vector<std::string> LinesOf(const std::string& text);

@@ -28,19 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CliStress : public ::testing::Test {
+class CliStress : public CliProcessTest {
 protected:
-    void SetUp() override { ZERANT_REQUIRE_PRIVATE_NETWORK(); }
-
-    std::string WriteFile(const std::string& name, const std::string& text) {
-        const std::filesystem::path path = m_dir.Path() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-    CliRun Run(const std::vector<std::string>& args, CliRunOptions options = {}) {
-        return RunCliWith(args, m_dir.Path(), options);
-    }
-
     static std::size_t LinesMentioning(const std::vector<std::string>& log,
                                        const std::string& bytes) {
         const auto lowered = [](std::string text) {
@@ -67,8 +56,6 @@ protected:
                 what(pid);
         };
     }
-
-    TempDir m_dir;
 };
 
 // The MAC bytes of the devices as the emulator logs them.
