@@ -265,8 +265,8 @@ Options:
                  settings value that was refused (file, line, default used)
   -h, --help     show this text
   --version      show the version
-Short options may be grouped (-y), a value may follow "=" (--port=3000), and
-"--" ends the options.
+Options may come before or after the arguments, short ones may be grouped, a
+value may follow "=" (--port=3000), and "--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
 "Caption: text"; a line break inside a text is printed as one space. batch

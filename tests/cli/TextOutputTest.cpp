@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -132,11 +131,15 @@ TEST(CliOutput, ManPageDocumentsEveryJsonKeyAndResult) {
             line.replace(at, 2, "-");
         lines.push_back(line);
     }
+    // The names in a one-line object whose values hold no ":" after a quote.
     const auto keysOf = [](const std::string& json) {
         std::vector<std::string> keys;
-        const std::regex key("[{,]\"([A-Za-z]+)\":");
-        for (std::sregex_iterator it(json.begin(), json.end(), key), end; it != end; ++it)
-            keys.push_back((*it)[1]);
+        for (std::size_t at = 0; (at = json.find("\":", at)) != std::string::npos; ++at) {
+            const std::size_t open = json.rfind('"', at - 1);
+            if (open != std::string::npos && open > 0 &&
+                (json[open - 1] == '{' || json[open - 1] == ','))
+                keys.push_back(json.substr(open + 1, at - open - 1));
+        }
         return keys;
     };
     std::set<std::string> documented;
