@@ -23,6 +23,22 @@ bool ParsePort(const std::string& text, std::uint32_t& port) {
     return true;
 }
 
+// A decimal number from min to max, digits only.
+bool ParseCount(const std::string& text, unsigned min, unsigned max, unsigned& count) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < min || value > max)
+        return false;
+    count = value;
+    return true;
+}
+
 CliCommand CommandNamed(const std::string& name) {
     if (name == "get")
         return CliCommand::Get;
@@ -69,6 +85,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     bool sawYes = false;
     bool sawNo = false;
     bool sawSsid = false;
+    bool sawBatchOption = false;
     std::string firstError;
     auto fail = [&](std::string message) {
         if (firstError.empty())
@@ -86,13 +103,14 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(argvText.size());
 
-    enum : int { kPort = 256, kSsid, kJson, kDebug, kDryRun, kVersion };
+    enum : int { kPort = 256, kSsid, kJson, kDebug, kDryRun, kVersion, kJobs, kPace };
     static const option kLongOptions[] = {
         {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
         {"json", no_argument, nullptr, kJson},       {"debug", no_argument, nullptr, kDebug},
         {"dry-run", no_argument, nullptr, kDryRun},  {"yes", no_argument, nullptr, 'y'},
         {"no", no_argument, nullptr, 'n'},           {"ssid", required_argument, nullptr, kSsid},
-        {"port", required_argument, nullptr, kPort}, {nullptr, 0, nullptr, 0},
+        {"port", required_argument, nullptr, kPort}, {"jobs", required_argument, nullptr, kJobs},
+        {"pace", required_argument, nullptr, kPace}, {nullptr, 0, nullptr, 0},
     };
     // The argument that getopt_long has just read, for the messages.
     const auto current = [&] {
@@ -147,6 +165,20 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 }
                 break;
             }
+            case kJobs:
+                sawBatchOption = true;
+                if (!ParseCount(optarg, 1, CliOptions::kMaxJobs, o.jobs)) {
+                    fail("--jobs needs a number from 1 to " + std::to_string(CliOptions::kMaxJobs) +
+                         ", got '" + optarg + "'");
+                }
+                break;
+            case kPace:
+                sawBatchOption = true;
+                if (!ParseCount(optarg, 0, CliOptions::kMaxPaceMs, o.paceMs)) {
+                    fail("--pace needs a number of milliseconds from 0 to " +
+                         std::to_string(CliOptions::kMaxPaceMs) + ", got '" + optarg + "'");
+                }
+                break;
             case ':':
                 fail("option '" + current() + "' needs a value");
                 break;
@@ -202,6 +234,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
         parse.error = "--ssid belongs to the set command";
     } else if (o.dryRun && o.command != CliCommand::Batch) {
         parse.error = "--dry-run belongs to the batch command";
+    } else if (sawBatchOption && o.command != CliCommand::Batch) {
+        parse.error = "--jobs and --pace belong to the batch command";
     } else if ((sawYes || sawNo) && o.command == CliCommand::Get) {
         parse.error = "--yes and --no belong to the set and batch commands";
     }
@@ -228,7 +262,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
 std::string CliUsage() {
     return R"(usage: zerant-cli get MAC [options]
        zerant-cli set MAC IP [--ssid SSID] [--yes | --no] [options]
-       zerant-cli batch FILE [--dry-run] [--yes | --no] [options]
+       zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
+                        [options]
 
 Finds and sets the IPv4 address and the SSID of a network device from its MAC
 address, with the same rules, messages and time-outs as the Zerant window.
@@ -254,6 +289,14 @@ Options:
                  (without either, the question is asked on the terminal when
                  standard input is one, and answered No otherwise)
   --dry-run      (batch) check every row and send nothing
+  --jobs N       (batch) run up to N rows at once, 1 to 64 (default 16), each
+                 on an endpoint of its own with the window's own requests and
+                 time-outs; results keep the file's order; 1 runs the rows
+                 one after another
+  --pace MS      (batch) let at least MS milliseconds pass between two
+                 requests, 0 to 1000 (default 1: at most one request per
+                 millisecond, which a network and small devices can take); 0
+                 sends as fast as the rows go
   --json         print one JSON object per exchange on standard output, with
                  the keys command, line (batch), mac, requestedIp, ssid, ip,
                  result and message; result is ok, checked, invalid-input,
@@ -270,7 +313,10 @@ value may follow "=" (--port=3000), and "--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
 "Caption: text"; a line break inside a text is printed as one space. batch
-prints a progress line per row and a summary on standard error. SIGINT or
+prints a progress line per row and a summary on standard error, the rows in
+the file's order; with --jobs above 1, a row's question is asked while the
+other rows go on, one question at a time, and a terminal shows a line with
+the rows done, answered, silent and failed. SIGINT or
 SIGTERM ends the run after reporting the exchange in flight as interrupted.
 
 Exit status:

@@ -9,7 +9,7 @@
 //
 //   zerant-cli get MAC
 //   zerant-cli set MAC IP [--ssid SSID] [--yes | --no]
-//   zerant-cli batch FILE [--dry-run] [--yes | --no]
+//   zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
 //   options for every command: --json --port N --debug --help --version
 //
 // Parsed the conventional way (getopt_long): options may come before or after
@@ -35,6 +35,16 @@ struct CliOptions {
     bool version = false;
     std::optional<std::uint32_t> port;
     CliAnswer answer = CliAnswer::Ask;
+    // batch: how many rows run at once, and the least time between two
+    // requests (a row's SET IP and lookup pair leaves back to back and
+    // takes two intervals).
+    unsigned jobs = kDefaultJobs;
+    unsigned paceMs = kDefaultPaceMs;
+
+    static constexpr unsigned kDefaultJobs = 16;
+    static constexpr unsigned kMaxJobs = 64;
+    static constexpr unsigned kDefaultPaceMs = 1;
+    static constexpr unsigned kMaxPaceMs = 1000;
 };
 
 struct CliParse {

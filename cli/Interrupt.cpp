@@ -2,13 +2,17 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
+// Read by every lane of a parallel batch; lock-free, so a handler may set it.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void NoteSignal(int signal) {
-    if (g_signal == 0)
-        g_signal = signal;
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
 }
 
 }  // namespace
@@ -29,7 +33,7 @@ void InstallInterruptHandlers() {
 }
 
 int InterruptSignal() {
-    return g_signal;
+    return g_signal.load();
 }
 
 const char* InterruptSignalName(int signal) {

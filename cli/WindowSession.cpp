@@ -75,11 +75,18 @@ WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
       m_app(m_host, m_store, kApplicationPath) {
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
+    m_host.beforeReadable = [this] {
+        if (beforeSsid && m_inExchange && m_ssidFollows && m_dlg &&
+            m_dlg->m_nState == CZerantDlg::kSet && m_dlg->m_nSetPhase == CZerantDlg::kSetIpPhase &&
+            m_dlg->m_bWaiting != 0)
+            beforeSsid();
+    };
 }
 
 WindowSession::~WindowSession() {
     m_host.onBox = nullptr;
     m_host.onModal = nullptr;
+    m_host.beforeReadable = nullptr;
 }
 
 bool WindowSession::Run(const std::function<void()>& work) {
@@ -200,6 +207,9 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     };
     const auto stop = [&] { return over() || InterruptSignal() != 0 || StepCannotBeAnswered(); };
     m_dlg->m_socket.ClearSendFailure();
+    m_ssidFollows = set && !ssid.empty();
+    if (beforeAction)
+        beforeAction();
     m_inExchange = true;
     const std::uint64_t firstTick = m_host.ticksDelivered;
     m_host.Click(m_wnd, IDC_ACTION);
@@ -350,7 +360,8 @@ int WindowSession::Answer(const BoxRequest& question) {
     std::string why = "standard input is no terminal";
     TerminalAnswer answer = TerminalAnswer::NotAsked;
     if (isatty(STDIN_FILENO))
-        answer = AskOnTerminal(question.text, why);
+        answer =
+            askOnTerminal ? askOnTerminal(question.text, why) : AskOnTerminal(question.text, why);
     switch (answer) {
         case TerminalAnswer::Yes:
             return IDYES;

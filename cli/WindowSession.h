@@ -8,6 +8,7 @@
 
 #include "CliOptions.h"
 #include "ExchangeResult.h"
+#include "TerminalQuestion.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "platform/FileSettingsStore.h"
@@ -51,6 +52,16 @@ public:
     ExchangeOutcome Lookup(const std::string& mac);
     ExchangeOutcome Set(const std::string& mac, const std::string& ip, const std::string& ssid);
 
+    // Hooks for a batch that runs several sessions at once; unset, a session
+    // runs on its own. beforeAction is called right before the action button
+    // sends an exchange's first requests, beforeSsid right before the reply
+    // that may be the readback is handed to the window, when a SET SSID
+    // request would follow it; either may wait. askOnTerminal stands in for
+    // AskOnTerminal.
+    std::function<void()> beforeAction;
+    std::function<void()> beforeSsid;
+    std::function<TerminalAnswer(const std::string& question, std::string& why)> askOnTerminal;
+
     // The text of the last box shown, in or out of an exchange.
     const std::string& LastBoxText() const { return m_lastBoxText; }
 
@@ -87,6 +98,7 @@ private:
     std::vector<BoxRequest> m_boxes;
     bool m_declined = false;
     std::string m_reportedIp;
+    bool m_ssidFollows = false;  // the exchange under way has an SSID to set
     std::string m_lastBoxText;
     int m_questionSignal = 0;  // a signal that came while the question waited
 };

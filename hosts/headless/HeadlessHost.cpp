@@ -323,6 +323,8 @@ int HeadlessHost::PumpSockets(int timeoutMs) {
         auto it = m_watches.find(p.fd);
         if (it == m_watches.end() || !it->second.enabled)
             continue;
+        if (beforeReadable)
+            beforeReadable();
         // Copied: the callback may unwatch or re-watch its own handle.
         std::function<void()> callback = it->second.onReadable;
         callback();

@@ -121,6 +121,9 @@ public:
     // window from here and ends the run (else RunModal gives -1); in real
     // time the loop then runs until the window ends its run.
     std::function<void(WindowHandle)> onModal;
+    // Called before each readable notification is delivered (the command
+    // line paces its requests from here); may wait.
+    std::function<void()> beforeReadable;
     // Help requests, and whether they succeed.
     std::vector<HelpCall> helpCalls;
     bool helpSucceeds = true;
