@@ -150,6 +150,15 @@ TEST(CliOptions, UsageErrors) {
         {{"set", "m", "ip", "-yn"}, "--yes and --no exclude each other"},
         {{"get", "m", "-yx"}, "unknown option '-x'"},
         {{"get", "m", "--port=0"}, "--port needs a number from 1 to 65535, got '0'"},
+        {{"batch", "f", "--jobs", "0"}, "--jobs needs a number from 1 to 64, got '0'"},
+        {{"batch", "f", "--jobs=65"}, "--jobs needs a number from 1 to 64, got '65'"},
+        {{"batch", "f", "--jobs", "-4"}, "--jobs needs a number from 1 to 64, got '-4'"},
+        {{"batch", "f", "--pace", "1001"},
+         "--pace needs a number of milliseconds from 0 to 1000, got '1001'"},
+        {{"batch", "f", "--pace", "0.5"},
+         "--pace needs a number of milliseconds from 0 to 1000, got '0.5'"},
+        {{"set", "m", "ip", "--jobs", "4"}, "--jobs and --pace belong to the batch command"},
+        {{"get", "m", "--pace", "2"}, "--jobs and --pace belong to the batch command"},
     };
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -169,12 +178,24 @@ TEST(CliOptions, HelpAndVersionWinOverOtherMistakes) {
     EXPECT_TRUE(version.options.version);
 }
 
+TEST(CliOptions, JobsAndPaceOfABatch) {
+    const CliParse defaults = ParseCliOptions({"batch", "rows.csv"});
+    ASSERT_TRUE(defaults.Ok()) << defaults.error;
+    EXPECT_EQ(defaults.options.jobs, CliOptions::kDefaultJobs);
+    EXPECT_EQ(defaults.options.paceMs, 1u);
+    const CliParse given = ParseCliOptions({"batch", "--jobs=64", "rows.csv", "--pace", "0"});
+    ASSERT_TRUE(given.Ok()) << given.error;
+    EXPECT_EQ(given.options.jobs, 64u);
+    EXPECT_EQ(given.options.paceMs, 0u);
+}
+
 TEST(CliOptions, HelpNamesEveryCommandOptionAndExitCode) {
     const std::string usage = CliUsage();
     for (const char* word :
-         {"get MAC", "set MAC IP", "batch FILE", "--ssid", "--yes",     "--no",  "--dry-run",
-          "--json",  "--port",     "--debug",    "--help", "--version", "  0  ", "  1  ",
-          "  2  ",   "  3  ",      "  4  ",      "  5  ",  "  6  ",     "130",   "143"}) {
+         {"get MAC",   "set MAC IP", "batch FILE", "--ssid",  "--yes",  "--no",
+          "--dry-run", "--json",     "--port",     "--debug", "--help", "--version",
+          "--jobs",    "--pace",     "  0  ",      "  1  ",   "  2  ",  "  3  ",
+          "  4  ",     "  5  ",      "  6  ",      "130",     "143"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }
