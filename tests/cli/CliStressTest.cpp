@@ -147,7 +147,7 @@ TEST_F(CliStress, StoppedAndContinuedProcessFinishesEveryRow) {
         std::this_thread::sleep_for(21s);
         kill(pid, SIGCONT);
     });
-    const CliRun run = Run({"batch", file}, options);
+    const CliRun run = Run({"batch", file, "--jobs", "1"}, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("[1/3] 00-40-96-0a-0b-0c ok 127.0.0.7: SSID was successfully set\n"),
               std::string::npos)
@@ -168,7 +168,7 @@ TEST_F(CliStress, SignalReportsTheRowInFlight) {
         WriteFile("rows.csv", "mac,ip\n0a0b0c,127.0.0.7\n0a0b0e,127.0.0.8\n0a0b0d,127.0.0.9\n");
     const std::vector<Case> cases = {
         {SIGINT,
-         {"batch", rows, "--json"},
+         {"batch", rows, "--json", "--jobs", "1"},
          4,
          130,
          R"({"command":"batch","line":3,"mac":"00-40-96-0a-0b-0e","requestedIp":"127.0.0.8",)"
@@ -176,7 +176,7 @@ TEST_F(CliStress, SignalReportsTheRowInFlight) {
          R"(IP and lookup requests had been sent, no reply had come"})",
          "3 rows: 1 ok, 0 failed, 0 skipped, 1 interrupted, 1 not run (interrupted by SIGINT)"},
         {SIGTERM,
-         {"batch", rows},
+         {"batch", rows, "--jobs", "1"},
          4,
          143,
          "",
@@ -214,13 +214,14 @@ TEST_F(CliStress, SignalReportsTheRowInFlight) {
 
 TEST_F(CliStress, ClosedOutputPipeEndsTheRun) {
     // As "batch --json | head -n 1": row 2's result cannot be written, so the
-    // run ends there, and SIGPIPE does not end it.
+    // run ends there, and SIGPIPE does not end it. One row at a time, so that
+    // row 3 is not yet under way (CliParallelBatch has the parallel case).
     DeviceSim sim(
         {"--device", "00-40-96-0a-0b-0c=127.0.0.7", "--device", "00-40-96-0a-0b-0d=127.0.0.3"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     CliRunOptions options;
     options.closeOutAfterFirstLine = true;
-    const CliRun run = Run({"batch", "--json",
+    const CliRun run = Run({"batch", "--json", "--jobs", "1",
                             WriteFile("rows.csv",
                                       "mac,ip\n0a0b0c,127.0.0.7\n0a0b0e,127.0.0.8\n"
                                       "0a0b0d,127.0.0.9\n")},
