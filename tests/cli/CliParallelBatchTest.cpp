@@ -16,6 +16,7 @@
 
 #include "CliProcess.h"
 #include "support/DeviceSim.h"
+#include "support/MulticastRoute.h"
 #include "support/PrivateNetwork.h"
 
 namespace {
@@ -207,6 +208,60 @@ TEST_F(CliParallelBatch, ClosedOutputStartsNoFurtherRow) {
     EXPECT_NE(run.err.find("(stopped: the results could not be written)"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("not run"), std::string::npos) << run.err;
+}
+
+// Two rows raise the question at about the same time: it is asked for one
+// row at a time, naming the row's line, and each answer goes to its row.
+TEST_F(CliParallelBatch, QuestionsAreAskedOneRowAtATime) {
+    DeviceSim sim(SimArgs());
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    std::string shown;
+    const CliRun run =
+        RunCliOnTerminal({"batch", WriteFile("site.csv", SiteFile()), "--jobs", "12", "--json"},
+                         m_dir.Path(), "y\nn\n", shown);
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    std::size_t questions = 0;
+    for (std::size_t at = 0; (at = shown.find("Do you wish to continue?", at)) != shown.npos; ++at)
+        ++questions;
+    EXPECT_EQ(questions, 2u) << shown;
+    EXPECT_NE(shown.find("line 4: Device has a different IP assigned: 127.0.1.3"), shown.npos)
+        << shown;
+    EXPECT_NE(shown.find("line 11: Device has a different IP assigned: 127.0.1.10"), shown.npos)
+        << shown;
+    // The first question asked got Yes and set the SSID; the second got No.
+    const std::vector<std::string> out = LinesOf(run.out);
+    ASSERT_EQ(out.size(), kSite.size()) << run.out;
+    const std::string row3 = out[2];
+    const std::string row10 = out[9];
+    const bool firstIs3 = shown.find("line 4:") < shown.find("line 11:");
+    EXPECT_NE((firstIs3 ? row3 : row10).find(R"("result":"ok")"), std::string::npos) << run.out;
+    EXPECT_NE((firstIs3 ? row10 : row3).find(R"("result":"declined")"), std::string::npos)
+        << run.out;
+}
+
+// No route to the group: every row, in whichever lane, says what failed at
+// once and nothing reaches a device.
+TEST_F(CliParallelBatch, RowsWhoseRequestsCannotBeSentSayWhatFailed) {
+    DeviceSim sim(SimArgs());
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const DeviceSim::Result removed = RemoveMulticastRoute();
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    const CliRun run =
+        Run({"batch", WriteFile("site.csv", SiteFile()), "--jobs", "4", "--yes", "--json"});
+    RestoreMulticastRoute();
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    const std::vector<std::string> out = LinesOf(run.out);
+    ASSERT_EQ(out.size(), kSite.size()) << run.out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (kSite[i].kind == Kind::Skipped)
+            continue;
+        EXPECT_NE(out[i].find(R"("result":"send-failed","message":"cannot send the SET IP )"
+                              R"(request to 224.0.1.40:2887: Network is unreachable"})"),
+                  std::string::npos)
+            << out[i];
+    }
+    EXPECT_NE(run.err.find("12 rows: 0 ok, 11 failed, 1 skipped\n"), std::string::npos) << run.err;
+    EXPECT_EQ(sim.LogLines().size(), 0u);
 }
 
 }  // namespace
