@@ -4,7 +4,8 @@
 //       whose device is silent (what one time-out costs);
 //   (b) every device answering, --jobs 32, against minimal_sequential (C,
 //       libc only), which sends the same requests at the same pace and waits
-//       for the same replies one row after another.
+//       for the same replies one row after another; once with devices that
+//       answer at once, once with devices that answer after 2 ms.
 // Prints the medians and their ratios.
 //
 // Run inside a private network namespace:
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,9 +81,65 @@ struct Pair {
     std::vector<int> measuredCodes;
     std::vector<std::string> baseline;
     std::vector<int> baselineCodes;
+    double goal;
     std::vector<double> measuredTimes{};
     std::vector<double> baselineTimes{};
 };
+
+// Starts the emulator for both sites, each device answering after delayMs.
+std::unique_ptr<DeviceSim> StartSites(unsigned delayMs) {
+    std::vector<std::string> args = {"--delay-ms", std::to_string(delayMs)};
+    for (int site = 1; site <= 2; ++site) {
+        for (int n = 1; n <= kRows; ++n) {
+            args.push_back("--device");
+            args.push_back(Mac(site, n) + "=127.0." + std::to_string(site) + "." +
+                           std::to_string(n) + (Silent(site, n) ? ",silent" : ""));
+        }
+    }
+    // The emulator reports every datagram on its stderr: send that to /dev/null.
+    const int savedStderr = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(devNull, STDERR_FILENO);
+    auto sim = std::make_unique<DeviceSim>(args);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    close(devNull);
+    if (!sim->Started()) {
+        std::fprintf(stderr, "bench_batch: %s\n", sim->Failure().c_str());
+        return nullptr;
+    }
+    return sim;
+}
+
+// Runs each pair once unmeasured (page cache, settings file, addresses
+// taken), then the repetitions, interleaved; false when a run failed.
+bool Measure(std::vector<Pair>& pairs, int repetitions) {
+    for (Pair& pair : pairs) {
+        if (TimeProcess(pair.measured, pair.measuredCodes) < 0 ||
+            TimeProcess(pair.baseline, pair.baselineCodes) < 0)
+            return false;
+    }
+    for (int i = 0; i < repetitions; ++i) {
+        for (Pair& pair : pairs) {
+            const double m = TimeProcess(pair.measured, pair.measuredCodes);
+            const double b = TimeProcess(pair.baseline, pair.baselineCodes);
+            if (m < 0 || b < 0) {
+                std::fprintf(stderr, "bench_batch: a run failed in repetition %d\n", i + 1);
+                return false;
+            }
+            pair.measuredTimes.push_back(m);
+            pair.baselineTimes.push_back(b);
+        }
+    }
+    return true;
+}
+
+void Print(const Pair& pair) {
+    const double m = Median(pair.measuredTimes);
+    const double b = Median(pair.baselineTimes);
+    std::printf("%s: median %.1f ms / %.1f ms, ratio %.3f (goal <= %.2f)\n", pair.name, m * 1e3,
+                b * 1e3, m / b, pair.goal);
+}
 
 }  // namespace
 
@@ -91,70 +149,57 @@ int main(int argc, char** argv) {
 
     TempDir dir;
     setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
-    std::vector<std::string> simArgs;
-    for (int site = 1; site <= 2; ++site) {
-        for (int n = 1; n <= kRows; ++n) {
-            simArgs.push_back("--device");
-            simArgs.push_back(Mac(site, n) + "=127.0." + std::to_string(site) + "." +
-                              std::to_string(n) + (Silent(site, n) ? ",silent" : ""));
-        }
-    }
-    // The emulator reports every datagram on its stderr: send that to /dev/null.
-    const int savedStderr = dup(STDERR_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(devNull, STDERR_FILENO);
-    DeviceSim sim(simArgs);
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
-    close(devNull);
-    if (!sim.Started()) {
-        std::fprintf(stderr, "bench_batch: %s\n", sim.Failure().c_str());
-        return 1;
-    }
-
     const std::string mixed = WriteBatch(dir, "mixed.csv", 1, 1, kRows);
     const std::string oneSilent = WriteBatch(dir, "one-silent.csv", 1, 5, 5);
     const std::string answering = WriteBatch(dir, "answering.csv", 2, 1, kRows);
     const std::string cli = ZERANT_CLI_PATH;
     constexpr int kSomeFailed = 5;  // batch: at least one row failed
-    std::vector<Pair> pairs = {
-        {"(a) 254 rows, 25 silent, --jobs 32 / one silent row",
-         {cli, "batch", mixed, "--jobs", kJobs, "--yes"},
-         {kSomeFailed},
-         {cli, "batch", oneSilent, "--yes"},
-         {kSomeFailed}},
-        {"(b) 254 rows answering, --jobs 32 / minimal sequential C",
-         {cli, "batch", answering, "--jobs", kJobs, "--yes"},
-         {0},
-         {MINIMAL_SEQUENTIAL_PATH, answering},
-         {0}},
-    };
+    const std::vector<std::string> parallel = {cli, "batch", answering, "--jobs", kJobs, "--yes"};
+    const std::vector<std::string> sequential = {MINIMAL_SEQUENTIAL_PATH, answering};
 
-    // One of each first, unmeasured: page cache, settings file, addresses taken.
-    for (Pair& pair : pairs) {
-        if (TimeProcess(pair.measured, pair.measuredCodes) < 0 ||
-            TimeProcess(pair.baseline, pair.baselineCodes) < 0)
+    std::printf("%d repetitions, interleaved; requests paced at 1 ms in both programs\n",
+                repetitions);
+    // Devices that answer at once: the pace sets both times.
+    {
+        const auto sim = StartSites(0);
+        if (!sim)
             return 1;
+        std::vector<Pair> pairs = {
+            {"(a) 254 rows, 25 silent, --jobs 32 / one silent row",
+             {cli, "batch", mixed, "--jobs", kJobs, "--yes"},
+             {kSomeFailed},
+             {cli, "batch", oneSilent, "--yes"},
+             {kSomeFailed},
+             1.5},
+            {"(b) 254 rows answering at once, --jobs 32 / minimal sequential C",
+             parallel,
+             {0},
+             sequential,
+             {0},
+             1.0},
+        };
+        if (!Measure(pairs, repetitions))
+            return 1;
+        for (const Pair& pair : pairs)
+            Print(pair);
     }
-    for (int i = 0; i < repetitions; ++i) {
-        for (Pair& pair : pairs) {
-            const double m = TimeProcess(pair.measured, pair.measuredCodes);
-            const double b = TimeProcess(pair.baseline, pair.baselineCodes);
-            if (m < 0 || b < 0) {
-                std::fprintf(stderr, "bench_batch: a run failed in repetition %d\n", i + 1);
-                return 1;
-            }
-            pair.measuredTimes.push_back(m);
-            pair.baselineTimes.push_back(b);
-        }
-    }
-    std::printf("%d repetitions, interleaved\n", repetitions);
-    const double goals[] = {1.5, 1.0};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const double m = Median(pairs[i].measuredTimes);
-        const double b = Median(pairs[i].baselineTimes);
-        std::printf("%s: median %.1f ms / %.1f ms, ratio %.2f (goal <= %.2f)\n", pairs[i].name,
-                    m * 1e3, b * 1e3, m / b, goals[i]);
+    // Devices that take 2 ms to answer, as small devices on a real network
+    // may: the sequential program waits for each answer in turn.
+    {
+        const auto sim = StartSites(2);
+        if (!sim)
+            return 1;
+        std::vector<Pair> pairs = {
+            {"(b) 254 rows answering after 2 ms, --jobs 32 / minimal sequential C",
+             parallel,
+             {0},
+             sequential,
+             {0},
+             1.0},
+        };
+        if (!Measure(pairs, repetitions))
+            return 1;
+        Print(pairs.front());
     }
     return 0;
 }

@@ -3,15 +3,12 @@
  * TTL 255, one recvfrom of the reply (3 s at most), the address printed.
  *   minimal_client MAC [PORT]
  * Exit 0 when the reply names the device, 3 without a reply, 1 otherwise. */
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "minimal_wire.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     unsigned char mac[6];
     if (argc < 2 || minimal_mac(argv[1], mac) != 0) {
         fputs("usage: minimal_client aa-bb-cc-dd-ee-ff [PORT]\n", stderr);
@@ -20,18 +17,11 @@ int main(int argc, char **argv) {
     unsigned char request[17];
     minimal_lookup(request, mac);
 
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in to;
+    int fd = minimal_socket(3000000, argc > 2 ? (unsigned short)atoi(argv[2]) : 2887, &to);
     if (fd < 0)
         return 1;
-    int ttl = 255;
-    struct timeval wait = {3, 0};
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    struct sockaddr_in to = {0};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(argc > 2 ? (unsigned short)atoi(argv[2]) : 2887);
-    to.sin_addr.s_addr = inet_addr(MINIMAL_GROUP);
-    if (sendto(fd, request, sizeof request, 0, (struct sockaddr *)&to, sizeof to) < 0)
+    if (sendto(fd, request, sizeof request, 0, (struct sockaddr*)&to, sizeof to) < 0)
         return 1;
     unsigned char reply[MINIMAL_REPLY_SIZE];
     long n = recvfrom(fd, reply, sizeof reply, 0, NULL, NULL);

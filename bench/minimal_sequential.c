@@ -10,10 +10,7 @@
  * to back and takes two places in the pace. Prints "rows=N answered=M";
  * exit 0 when every row was answered. */
 #define _GNU_SOURCE
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,7 +34,7 @@ static void pace(int count) {
 }
 
 /* Reads until a reply of kind for mac arrives; its length, or -1. */
-static long await_reply(int fd, unsigned char *reply, int kind, const unsigned char mac[6]) {
+static long await_reply(int fd, unsigned char* reply, int kind, const unsigned char mac[6]) {
     for (;;) {
         long n = recvfrom(fd, reply, MINIMAL_REPLY_SIZE, 0, NULL, NULL);
         if (n < 0)
@@ -47,26 +44,19 @@ static long await_reply(int fd, unsigned char *reply, int kind, const unsigned c
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 2) {
         fputs("usage: minimal_sequential FILE [PACE-US]\n", stderr);
         return 2;
     }
     pace_ns = (argc > 2 ? atol(argv[2]) : 1000) * 1000;
-    FILE *file = fopen(argv[1], "r");
+    FILE* file = fopen(argv[1], "r");
     if (!file)
         return 2;
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in group;
+    int fd = minimal_socket(4200000, 2887, &group);
     if (fd < 0)
         return 1;
-    int ttl = 255;
-    struct timeval wait = {4, 200000};
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    struct sockaddr_in group = {0};
-    group.sin_family = AF_INET;
-    group.sin_port = htons(2887);
-    group.sin_addr.s_addr = inet_addr(MINIMAL_GROUP);
 
     char line[256];
     int rows = 0, answered = 0;
@@ -75,11 +65,11 @@ int main(int argc, char **argv) {
         return 2; /* the header */
     while (fgets(line, sizeof line, file)) {
         line[strcspn(line, "\r\n")] = 0;
-        char *ip = strchr(line, ',');
+        char* ip = strchr(line, ',');
         if (!ip)
             continue;
         *ip++ = 0;
-        char *ssid = strchr(ip, ',');
+        char* ssid = strchr(ip, ',');
         if (ssid)
             *ssid++ = 0;
         unsigned char mac[6];
@@ -89,9 +79,9 @@ int main(int argc, char **argv) {
 
         pace(2);
         size_t n = minimal_set_ip(request, mac, inet_addr(ip));
-        sendto(fd, request, n, 0, (struct sockaddr *)&group, sizeof group);
+        sendto(fd, request, n, 0, (struct sockaddr*)&group, sizeof group);
         n = minimal_lookup(request, mac);
-        sendto(fd, request, n, 0, (struct sockaddr *)&group, sizeof group);
+        sendto(fd, request, n, 0, (struct sockaddr*)&group, sizeof group);
         if (await_reply(fd, reply, 0x40, mac) < 0)
             continue;
         if (ssid && *ssid) {
@@ -101,7 +91,7 @@ int main(int argc, char **argv) {
             memcpy(&device.sin_addr.s_addr, reply + 38, 4);
             pace(1);
             n = minimal_set_ssid(request, mac, ssid);
-            sendto(fd, request, n, 0, (struct sockaddr *)&device, sizeof device);
+            sendto(fd, request, n, 0, (struct sockaddr*)&device, sizeof device);
             if (await_reply(fd, reply, 0x42, mac) < 0)
                 continue;
         }
