@@ -1,11 +1,15 @@
 #include "net/CDeviceSocket.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "net/EndpointSettings.h"
 #include "net/ReplyReceiver.h"
 #include "platform/Application.h"
 #include "platform/Host.h"
+#include "platform/NetworkInterfaces.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -38,6 +42,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     }
     m_nPort = settings.port;
     m_nDebug = settings.debug;
+    m_strInterface = settings.interfaceName;
 }
 
 CDeviceSocket::~CDeviceSocket() {
@@ -55,6 +60,13 @@ int CDeviceSocket::CreateClient() {
     if (!SetSockOpt(kSoBroadcast, &on, sizeof on, kSolSocket)) {
         const int error = GetLastError();
         Close();  // a half-set-up socket is not kept for the next attempt
+        Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
+        return -1;
+    }
+    // A chosen interface needs to know which one each reply came in by.
+    if (ChoosesInterface() && !SetSockOpt(kIpPktInfo, &on, sizeof on, kIpProtoIp)) {
+        const int error = GetLastError();
+        Close();
         Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
         return -1;
     }
@@ -78,11 +90,64 @@ int CDeviceSocket::DoSend() {
         Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
         return -1;
     }
+    if (m_bAllInterfaces)
+        return SendByEveryInterface();
+    m_sentBy.clear();
+    std::string by;
+    if (!m_strInterface.empty()) {
+        // Looked up at every request: an interface comes and goes (Wi-Fi, VPN).
+        const InterfaceChoice choice = ChooseInterface(ListNetworkInterfaces(), m_strInterface);
+        if (!choice.chosen) {
+            // A setting that names no usable interface is the user's to mend,
+            // so this is said whatever Debug says; nothing is sent.
+            m_app.MessageBox("DoSend: Interface " + m_strInterface + ": " + choice.error);
+            return -1;
+        }
+        by = choice.chosen->name + " (" + choice.address + ")";
+        if (!SetMulticastInterface(choice.address)) {
+            Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError(), by);
+            return -1;
+        }
+    }
     if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
-        Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError());
+        Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError(), by);
         return -1;
     }
+    m_sentBy.push_back(by);
     return 0;
+}
+
+bool CDeviceSocket::SetMulticastInterface(const std::string& address) {
+    in_addr interfaceAddress{};
+    if (inet_pton(AF_INET, address.c_str(), &interfaceAddress) != 1) {
+        SetLastError(kErrInvalid);
+        return false;
+    }
+    return SetSockOpt(kIpMulticastIf, &interfaceAddress, sizeof interfaceAddress, kIpProtoIp);
+}
+
+// The request once out of each interface that carries lookups; it counts as
+// sent when it left by at least one.
+int CDeviceSocket::SendByEveryInterface() {
+    m_sentBy.clear();
+    const std::vector<NetworkInterface> interfaces = LookupInterfaces(ListNetworkInterfaces());
+    if (interfaces.empty()) {
+        m_app.MessageBox("DoSend: no interface is up, carries multicast and has an IPv4 address");
+        return -1;
+    }
+    for (const NetworkInterface& each : interfaces) {
+        const std::string by = each.Describe();
+        if (!SetMulticastInterface(each.addresses.front())) {
+            Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError(), by);
+            continue;
+        }
+        if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
+            Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError(), by);
+            continue;
+        }
+        m_sentBy.push_back(by);
+    }
+    return m_sentBy.empty() ? -1 : 0;
 }
 
 int CDeviceSocket::DoSend(const std::string& host) {
@@ -91,8 +156,24 @@ int CDeviceSocket::DoSend(const std::string& host) {
         return -1;
     }
     m_nSendLen = (static_cast<std::int32_t>(m_pSendBuf[0]) << 8) | m_pSendBuf[1];
+    std::string by;
+    if (ChoosesInterface()) {
+        // The device answered by that interface, and its address may be one
+        // that no route leads to (a new address on a link of its own): the
+        // system then takes it as on that link. 0 leaves it to the routes.
+        const unsigned index = LastArrivalInterface();
+        const std::uint32_t value = htonl(index);
+        if (!SetSockOpt(kIpUnicastIf, &value, sizeof value, kIpProtoIp)) {
+            Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
+            return -1;
+        }
+        for (const NetworkInterface& each : ListNetworkInterfaces()) {
+            if (index != 0 && each.index == index)
+                by = each.Describe();
+        }
+    }
     if (SendTo(m_pSendBuf, m_nSendLen, kSsidPort, host, 0) == -1) {
-        Diagnostic("DoSend: SendTo generated error: %d", GetLastError());
+        Diagnostic("DoSend: SendTo generated error: %d", GetLastError(), by);
         return -1;
     }
     return 0;
@@ -116,6 +197,10 @@ int CDeviceSocket::DoReceive() {
         return -1;
     }
     m_nLastRecvLen = got;
+    ++m_nDatagrams;
+    if (m_senders.size() < kMaxSenders &&
+        std::find(m_senders.begin(), m_senders.end(), sender) == m_senders.end())
+        m_senders.push_back(sender);
     return 0;
 }
 
@@ -139,10 +224,11 @@ void CDeviceSocket::Diagnostic(const std::string& text) const {
         m_app.MessageBox(text);
 }
 
-void CDeviceSocket::Diagnostic(const char* format, int error) const {
+// With an interface chosen, a send's diagnostic says which it left by.
+void CDeviceSocket::Diagnostic(const char* format, int error, const std::string& by) const {
     if (m_nDebug == 0)
         return;
     char text[128];
     std::snprintf(text, sizeof text, format, error);
-    m_app.MessageBox(text);
+    m_app.MessageBox(by.empty() ? std::string(text) : std::string(text) + " (by " + by + ")");
 }

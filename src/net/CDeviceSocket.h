@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/AsyncSocket.h"
@@ -42,9 +43,30 @@ public:
     // the last DoReceive failed.
     std::int32_t m_nLastRecvLen = 0;
 
+    // Which interface multicast requests leave by. Empty and false: the one
+    // the routing table picks for the group, as always. A name or address
+    // (the Interface setting, or the command line): that interface alone.
+    // m_bAllInterfaces: every interface that is up, carries multicast and has
+    // an IPv4 address. With either, the SET SSID unicast leaves by the
+    // interface that the last reply came in by.
+    std::string m_strInterface;
+    bool m_bAllInterfaces = false;
+
+    // What the requests so far did, for explaining a silence: the interfaces
+    // the last multicast left by ("eth1 (10.0.0.5)", empty when the system
+    // chose), and the senders of the datagrams received, in order of first
+    // arrival (at most kMaxSenders).
+    static constexpr std::size_t kMaxSenders = 8;
+    std::vector<std::string> m_sentBy;
+    std::vector<std::string> m_senders;
+    int m_nDatagrams = 0;
+
 private:
+    bool ChoosesInterface() const { return m_bAllInterfaces || !m_strInterface.empty(); }
+    bool SetMulticastInterface(const std::string& address);
+    int SendByEveryInterface();
     void Diagnostic(const std::string& text) const;
-    void Diagnostic(const char* format, int error) const;
+    void Diagnostic(const char* format, int error, const std::string& by = {}) const;
 
     Application& m_app;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/SettingsStore.h"
 
@@ -16,9 +17,12 @@ struct EndpointSettings {
     int error;           // the store's error number when it did not, else 0
     std::uint32_t port;  // destination port of multicast requests
     std::int32_t debug;  // non-zero turns the endpoint's diagnostics on
+    // Interface: the name or address to multicast by; empty: the system's choice.
+    std::string interfaceName = {};
 };
 
 // The endpoint's reading: the fixed path "Velmora Systems"/"Zerant"/"1.01.013"
 // opened for reading only. When it opens, UDP_PORT (2887 when unreadable) and
-// Debug (0 when unreadable); when it does not, startPort and 0.
+// Debug (0 when unreadable) and the text Interface (empty when unreadable);
+// when it does not, startPort, 0 and no interface.
 EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startPort);

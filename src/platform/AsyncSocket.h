@@ -32,6 +32,9 @@ public:
     static const int kSoBroadcast;
     static const int kIpProtoIp;
     static const int kIpMulticastTtl;
+    static const int kIpMulticastIf;  // value: the interface's IPv4 address, 4 bytes
+    static const int kIpUnicastIf;    // value: the interface index, network byte order
+    static const int kIpPktInfo;      // value 1: receives note their arrival interface
     static const int kErrWouldBlock;
     static const int kErrMsgSize;
     static const int kErrInvalid;  // a destination that is no address and no known host
@@ -63,6 +66,10 @@ public:
     static int GetLastError();
     static void SetLastError(int error);
 
+    // The index of the interface the last datagram received came in by; 0
+    // when the last receive failed or the socket does not note it (kIpPktInfo).
+    unsigned LastArrivalInterface() const { return m_nArrivalInterface; }
+
     int Handle() const { return m_hSocket; }
     // The local port the socket is bound to, 0 without a socket.
     unsigned LocalPort() const;
@@ -78,4 +85,5 @@ private:
     int m_hSocket = -1;
     unsigned m_nEvents = 0;
     bool m_bArmed = false;
+    unsigned m_nArrivalInterface = 0;
 };

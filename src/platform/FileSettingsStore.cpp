@@ -319,6 +319,17 @@ public:
         return ParseDword(*scan.value);
     }
 
+    // A file keeps no types: any value is also a text.
+    std::optional<std::string> QueryString(const std::string& name) const override {
+        if (name.empty())
+            return std::nullopt;
+        const FileLock lock(m_fd.Get(), LOCK_SH);
+        const ScanResult scan = ScanFile(m_fd.Get(), m_section, name);
+        if (scan.error != 0 || !scan.text || !scan.found)
+            return std::nullopt;
+        return scan.value;
+    }
+
 private:
     Fd m_fd;
     std::string m_section;
