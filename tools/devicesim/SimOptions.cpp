@@ -165,6 +165,13 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
                 return ParseOutcome::Error;
             }
             options.devices.push_back(*device);
+        } else if (name == "--interface") {
+            const auto interfaceName = reader.Value();
+            if (!interfaceName || interfaceName->empty()) {
+                error = "--interface needs an interface name";
+                return ParseOutcome::Error;
+            }
+            options.interfaceName = *interfaceName;
         } else if (name == "--log") {
             const auto path = reader.Value();
             if (!path || path->empty()) {
@@ -189,7 +196,8 @@ std::string SimUsage() {
 
 Emulates network devices that answer the Zerant device protocol, for tests and
 demonstrations. It runs only inside a private network namespace (one that holds
-no interface but lo), for example through scripts/netns-run.
+no interface but lo, or only lo and veth links and no default route), for
+example through scripts/netns-run.
 
   --device MAC=IP      one emulated device: its MAC address (aa-bb-cc-dd-ee-ff,
                        aa:bb:cc:dd:ee:ff or aabbccddeeff) and its IPv4 address;
@@ -204,12 +212,16 @@ no interface but lo), for example through scripts/netns-run.
                        from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
   --assign-addresses   add each device address outside 127.0.0.0/8 to lo as a
                        /32, so that unicasts to it arrive; follows SET IP
+  --interface NAME     join 224.0.1.40 on interface NAME instead of lo: the
+                       device sits on that link (a veth link of a private
+                       namespace; refused in any other namespace)
   --allow-host-network run outside a private namespace (never in tests)
   -h, --help           show this text
 
 Numbers are decimal or 0x hexadecimal.
 
-Sockets: one bound to port N of any address that joins 224.0.1.40 on 127.0.0.1;
+Sockets: one bound to port N of any address that joins 224.0.1.40 on 127.0.0.1
+(on --interface NAME when given);
 when N is not 2887 a second one on 2887, which takes SET SSID and nothing else.
 Lookup and SET IP are taken on port N only; with N 2887, everything on 2887.
 
