@@ -42,6 +42,9 @@ public:
     // Length of the datagram that the last successful DoReceive read; 0 when
     // the last DoReceive failed.
     std::int32_t m_nLastRecvLen = 0;
+    // What the reading at construction refused, one line each (see
+    // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
+    std::vector<std::string> m_settingsNotes;
 
     // Which interface multicast requests leave by. Empty and false: the one
     // the routing table picks for the group, as always. A name or address

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/SettingsStore.h"
 
@@ -19,6 +20,9 @@ struct EndpointSettings {
     std::int32_t debug;  // non-zero turns the endpoint's diagnostics on
     // Interface: the name or address to multicast by; empty: the system's choice.
     std::string interfaceName = {};
+    // One line for each value that was there and was refused, saying where
+    // it is and what was used instead (zerant-cli --debug prints them).
+    std::vector<std::string> notes = {};
 };
 
 // The endpoint's reading: the fixed path "Velmora Systems"/"Zerant"/"1.01.013"
@@ -26,3 +30,8 @@ struct EndpointSettings {
 // Debug (0 when unreadable) and the text Interface (empty when unreadable);
 // when it does not, startPort, 0 and no interface.
 EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startPort);
+
+// UDP_PORT of an open section, as both readings take it: a port from 1 to
+// 65535, else 2887. A value that is there but is no number, or no such port,
+// is refused and adds a note to notes.
+std::uint32_t ReadUdpPort(const SettingsKey& key, std::vector<std::string>& notes);

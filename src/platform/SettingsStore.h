@@ -29,6 +29,10 @@ public:
         (void)name;
         return std::nullopt;
     }
+    // Where the value is and how it is written, for a note on a value that a
+    // reading refuses (the file store: "<file> line 3: UDP_PORT=70000");
+    // empty when the value is missing or the store cannot say.
+    virtual std::string Locate(const std::string& /*name*/) const { return {}; }
 };
 
 struct SettingsOpen {

@@ -123,8 +123,10 @@ TEST_P(MulticastPortTest, RequestReachesTheGroupWithTtl255) {
 INSTANTIATE_TEST_SUITE_P(Ports, MulticastPortTest,
                          ::testing::Values(PortCase{"Default", "", 2887},
                                            PortCase{"Configured", "UDP_PORT=3000\n", 3000},
-                                           PortCase{"LowSixteenBits", "UDP_PORT=68536\n",
-                                                    3000},  // 0x10BB8
+                                           // 0x10BB8 is no port, not port 3000.
+                                           PortCase{"AboveSixteenBitsRefused", "UDP_PORT=68536\n",
+                                                    2887},
+                                           PortCase{"Highest", "UDP_PORT=65535\n", 65535},
                                            PortCase{"Unreadable", "UDP_PORT=\"3000\"\n", 2887}),
                          [](const auto& p) { return std::string(p.param.name); });
 
