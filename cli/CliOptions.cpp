@@ -92,7 +92,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        const bool takesValue = name == "--port" || name == "--ssid";
+        const bool takesValue = name == "--port" || name == "--ssid" || name == "--interface";
         if (!takesValue && inlineValue) {
             fail("option '" + name + "' takes no value");
             continue;
@@ -124,6 +124,16 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
         } else if (name == "--no" || name == "-n") {
             sawNo = true;
             o.answer = CliAnswer::No;
+        } else if (name == "--interface") {
+            if (value.empty()) {
+                fail("--interface needs an interface name or address");
+            } else {
+                o.interfaceName = value;
+            }
+        } else if (name == "--all-interfaces") {
+            o.allInterfaces = true;
+        } else if (name == "--explain") {
+            o.explain = true;
         } else if (name == "--ssid") {
             sawSsid = true;
             o.ssid = value;
@@ -169,6 +179,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
         parse.error = "--ssid belongs to the set command";
     } else if (o.dryRun && o.command != CliCommand::Batch) {
         parse.error = "--dry-run belongs to the batch command";
+    } else if (o.explain && o.command != CliCommand::Get) {
+        parse.error = "--explain belongs to the get command";
     } else if ((sawYes || sawNo) && o.command == CliCommand::Get) {
         parse.error = "--yes and --no belong to the set and batch commands";
     }
@@ -193,7 +205,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
 }
 
 std::string CliUsage() {
-    return R"(usage: zerant-cli get MAC [options]
+    return R"(usage: zerant-cli get MAC [--explain] [options]
        zerant-cli set MAC IP [--ssid SSID] [--yes | --no] [options]
        zerant-cli batch FILE [--dry-run] [--yes | --no] [options]
 
@@ -218,6 +230,11 @@ Options:
   --no, -n       answer No to that question
                  (without either, the question is asked on the terminal when
                  standard input is one, and answered No otherwise)
+  --explain      (get) then tell what this machine saw: the interface and
+                 source address the lookup left by, whether 224.0.1.40 has a
+                 route, whether anything came back, and the other interfaces
+                 the device could be on (also after "Device does not answer"
+                 when standard error is a terminal)
   --dry-run      (batch) check every row and send nothing
   --json         print one JSON object per exchange on standard output, with
                  mac, ip, result, message (and ssid, line where they apply);
@@ -225,6 +242,14 @@ Options:
                  error
   --port N       multicast the requests to port N (1 to 65535) for this run,
                  instead of the UDP_PORT setting
+  --interface NAME|ADDRESS
+                 send the multicast requests out of that interface only (its
+                 name, or one of its IPv4 addresses), instead of the one the
+                 routing table picks or the Interface setting
+  --all-interfaces
+                 send each lookup out of every interface that is up, carries
+                 multicast and has an IPv4 address; a set exchange first looks
+                 the device up, then runs on the interface it answered by
   --debug        show the endpoint's diagnostics for this run, and each
                  settings value that was refused (file, line, default used)
   -h, --help     show this text

@@ -1,13 +1,18 @@
 #include "CliRunner.h"
 
+#include <unistd.h>
+
 #include <ostream>
 
 #include "BatchRunner.h"
 #include "CliOptions.h"
 #include "JsonWriter.h"
+#include "LookupExplanation.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
+#include "net/CDeviceSocket.h"
+#include "platform/NetworkInterfaces.h"
 
 namespace {
 
@@ -25,13 +30,50 @@ std::string RefusedArgument(const CliOptions& options, const std::string& boxTex
     return {};
 }
 
+// An interface option that names nothing usable: why, else empty. Nothing
+// has been sent then.
+std::string InterfaceRefusal(const CliOptions& options) {
+    if (options.allInterfaces && !options.interfaceName.empty())
+        return "--interface and --all-interfaces exclude each other";
+    if (!options.interfaceName.empty()) {
+        const InterfaceChoice choice =
+            ChooseInterface(ListNetworkInterfaces(), options.interfaceName);
+        if (!choice.chosen)
+            return "--interface " + options.interfaceName + ": " + choice.error;
+    }
+    if (options.allInterfaces && LookupInterfaces(ListNetworkInterfaces()).empty())
+        return "--all-interfaces: no interface is up, carries multicast and has an IPv4 address";
+    return {};
+}
+
+// A set exchange over every interface first finds the device's link with a
+// lookup, then runs on that interface alone: SET IP, its readback and SET
+// SSID go where the device answered.
+ExchangeOutcome SetByEveryInterface(WindowSession& session, const CliOptions& options) {
+    ExchangeOutcome found = session.Lookup(options.mac);
+    if (found.result != ExchangeResult::Ok)
+        return found;
+    const std::string where = session.ReplyInterface();
+    if (where.empty()) {
+        found.result = ExchangeResult::Error;
+        found.message = "the interface that the device answered by cannot be told";
+        return found;
+    }
+    session.PinInterface(where);
+    return session.Set(options.mac, options.ip, options.ssid);
+}
+
 int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const bool set = options.command == CliCommand::Set;
     WindowSession session(options, err);
     ExchangeOutcome outcome;
     const bool opened = session.Run([&] {
-        outcome =
-            set ? session.Set(options.mac, options.ip, options.ssid) : session.Lookup(options.mac);
+        if (set && options.allInterfaces) {
+            outcome = SetByEveryInterface(session, options);
+        } else {
+            outcome = set ? session.Set(options.mac, options.ip, options.ssid)
+                          : session.Lookup(options.mac);
+        }
     });
     if (!opened) {
         outcome.result = ExchangeResult::Error;
@@ -60,6 +102,20 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     if (outcome.result == ExchangeResult::Error && !outcome.message.empty() &&
         outcome.message != session.LastBoxText())
         err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
+    // What this machine saw of the lookup: asked for, or after "Device does
+    // not answer" on a terminal.
+    const bool silence = outcome.result == ExchangeResult::NoAnswer;
+    if (opened && !set && (options.explain || (silence && isatty(STDERR_FILENO)))) {
+        LookupRecord record = session.LastRecord();
+        record.mac = outcome.mac.empty() ? options.mac : outcome.mac;
+        record.answered = outcome.result == ExchangeResult::Ok;
+        const unsigned port = options.port.value_or(kDefaultUdpPort);
+        const std::string text =
+            ExplainLookup(record, ListNetworkInterfaces(), ProbeRoute(CDeviceSocket::kGroup, port));
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            err << TerminalText(text.substr(start, end - start)) << '\n';
+    }
     out.flush();
     return ExitCodeFor(outcome.result);
 }
@@ -79,6 +135,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options.version) {
         out << kCliVersionLine << '\n';
         return kExitOk;
+    }
+    if (const std::string refusal = InterfaceRefusal(options); !refusal.empty()) {
+        err << "zerant-cli: " << TerminalText(refusal) << '\n';
+        return kExitUsage;
     }
     if (options.command == CliCommand::Batch)
         return RunBatch(options, out, err);

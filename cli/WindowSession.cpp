@@ -165,7 +165,37 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     }
     m_inExchange = false;
     Classify(outcome, set, capped);
+    const CDeviceSocket& endpoint = m_dlg->m_socket;
+    if (endpoint.m_strInterface.empty())
+        m_record.chosenBy.clear();
+    m_record.allInterfaces = endpoint.m_bAllInterfaces;
+    m_record.sentBy = endpoint.m_sentBy;
+    m_record.senders = endpoint.m_senders;
+    m_record.datagrams = endpoint.m_nDatagrams;
+    if (m_options.debug) {
+        for (const std::string& by : endpoint.m_sentBy) {
+            if (!by.empty())
+                m_err << "zerant-cli: the request left by " << TerminalText(by) << '\n';
+        }
+    }
     return outcome;
+}
+
+std::string WindowSession::ReplyInterface() const {
+    const unsigned index = m_dlg ? m_dlg->m_socket.LastArrivalInterface() : 0;
+    for (const NetworkInterface& each : ListNetworkInterfaces()) {
+        if (index != 0 && each.index == index)
+            return each.name;
+    }
+    return {};
+}
+
+void WindowSession::PinInterface(const std::string& name) {
+    if (!m_dlg)
+        return;
+    m_dlg->m_socket.m_bAllInterfaces = false;
+    m_dlg->m_socket.m_strInterface = name;
+    m_record.chosenBy = "--all-interfaces";
 }
 
 void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) const {

@@ -8,6 +8,7 @@
 
 #include "CliOptions.h"
 #include "ExchangeResult.h"
+#include "LookupExplanation.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "platform/FileSettingsStore.h"
@@ -45,6 +46,14 @@ public:
     ExchangeOutcome Lookup(const std::string& mac);
     ExchangeOutcome Set(const std::string& mac, const std::string& ip, const std::string& ssid);
 
+    // What the endpoint did and saw in the last exchange (mac and answered
+    // are the caller's to fill in).
+    const LookupRecord& LastRecord() const { return m_record; }
+    // From within work: the name of the interface that the last reply came
+    // in by (empty when unknown), and pinning later requests to one.
+    std::string ReplyInterface() const;
+    void PinInterface(const std::string& name);
+
     // The text of the last box shown, in or out of an exchange.
     const std::string& LastBoxText() const { return m_lastBoxText; }
 
@@ -76,4 +85,5 @@ private:
     std::string m_reportedIp;
     std::string m_lastBoxText;
     std::chrono::steady_clock::duration m_questionTime{};
+    LookupRecord m_record;
 };

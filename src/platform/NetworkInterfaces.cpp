@@ -4,8 +4,12 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 // POSIX listing through getifaddrs(); another platform replaces this file's
@@ -98,4 +102,42 @@ const NetworkInterface* InterfaceWithAddress(const std::vector<NetworkInterface>
             return &candidate;
     }
     return nullptr;
+}
+
+RouteProbe ProbeRoute(const std::string& destination, unsigned port) {
+    RouteProbe probe;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port & 0xFFFFu));
+    if (inet_pton(AF_INET, destination.c_str(), &to.sin_addr) != 1) {
+        probe.error = EINVAL;
+        probe.errorText = std::strerror(EINVAL);
+        return probe;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        probe.error = errno;
+        probe.errorText = std::strerror(errno);
+        return probe;
+    }
+    // Connecting a datagram socket only looks the route up.
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        probe.error = errno;
+        probe.errorText = std::strerror(errno);
+        close(fd);
+        return probe;
+    }
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    char text[INET_ADDRSTRLEN] = "";
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 &&
+        inet_ntop(AF_INET, &local.sin_addr, text, sizeof text)) {
+        probe.routed = true;
+        probe.source = text;
+    } else {
+        probe.error = errno;
+        probe.errorText = std::strerror(errno);
+    }
+    close(fd);
+    return probe;
 }

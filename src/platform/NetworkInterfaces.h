@@ -41,3 +41,14 @@ std::vector<NetworkInterface> LookupInterfaces(const std::vector<NetworkInterfac
 // The interface holding an IPv4 address, or null.
 const NetworkInterface* InterfaceWithAddress(const std::vector<NetworkInterface>& interfaces,
                                              const std::string& address);
+
+// What the routing table does with a destination, found without sending
+// anything (a datagram socket connected to it): whether a route exists and
+// the source address a datagram would leave from.
+struct RouteProbe {
+    bool routed = false;
+    std::string source;  // dotted; empty without a route
+    int error = 0;       // the system's error number without a route
+    std::string errorText;
+};
+RouteProbe ProbeRoute(const std::string& destination, unsigned port);
