@@ -67,7 +67,8 @@ std::string ExplainLookup(const LookupRecord& record,
         text += "No other interface is up, carries multicast and has an IPv4 address.\n";
         return text;
     }
-    text += "Other interfaces the device could be on:\n";
+    text += record.answered ? "Other interfaces that carry lookups:\n"
+                            : "Other interfaces the device could be on:\n";
     for (const NetworkInterface* other : others) {
         text += "  " + other->Describe() + ": zerant-cli --interface " + other->name + " get " +
                 record.mac + "\n";

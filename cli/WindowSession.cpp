@@ -63,6 +63,15 @@ bool WindowSession::Run(const std::function<void()>& work) {
             dlg.m_socket.m_nDebug = 1;
             PrintSettingsNotes(dlg);
         }
+        // The command line wins over the Interface setting.
+        if (!m_options.interfaceName.empty())
+            dlg.m_socket.m_strInterface = m_options.interfaceName;
+        if (m_options.allInterfaces) {
+            dlg.m_socket.m_strInterface.clear();
+            dlg.m_socket.m_bAllInterfaces = true;
+        }
+        m_record.chosenBy =
+            m_options.interfaceName.empty() ? "the Interface setting" : "--interface";
     };
     m_host.onModal = [&](WindowHandle w) {
         if (!m_dlg || opened || w != m_dlg->Handle())
