@@ -1,7 +1,5 @@
 #include "net/CDeviceSocket.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -66,7 +64,7 @@ int CDeviceSocket::CreateClient() {
         return -1;
     }
     // A chosen interface needs to know which one each reply came in by.
-    if (ChoosesInterface() && !SetSockOpt(kIpPktInfo, &on, sizeof on, kIpProtoIp)) {
+    if (ChoosesInterface() && !NoteArrivalInterface()) {
         const int error = GetLastError();
         Close();
         Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
@@ -119,15 +117,6 @@ int CDeviceSocket::DoSend() {
     return 0;
 }
 
-bool CDeviceSocket::SetMulticastInterface(const std::string& address) {
-    in_addr interfaceAddress{};
-    if (inet_pton(AF_INET, address.c_str(), &interfaceAddress) != 1) {
-        SetLastError(kErrInvalid);
-        return false;
-    }
-    return SetSockOpt(kIpMulticastIf, &interfaceAddress, sizeof interfaceAddress, kIpProtoIp);
-}
-
 // The request once out of each interface that carries lookups; it counts as
 // sent when it left by at least one.
 int CDeviceSocket::SendByEveryInterface() {
@@ -164,8 +153,7 @@ int CDeviceSocket::DoSend(const std::string& host) {
         // that no route leads to (a new address on a link of its own): the
         // system then takes it as on that link. 0 leaves it to the routes.
         const unsigned index = LastArrivalInterface();
-        const std::uint32_t value = htonl(index);
-        if (!SetSockOpt(kIpUnicastIf, &value, sizeof value, kIpProtoIp)) {
+        if (!SetUnicastInterface(index)) {
             Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
             return -1;
         }

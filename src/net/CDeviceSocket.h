@@ -66,7 +66,6 @@ public:
 
 private:
     bool ChoosesInterface() const { return m_bAllInterfaces || !m_strInterface.empty(); }
-    bool SetMulticastInterface(const std::string& address);
     int SendByEveryInterface();
     void Diagnostic(const std::string& text) const;
     void Diagnostic(const char* format, int error, const std::string& by = {}) const;

@@ -66,9 +66,6 @@ const int AsyncSocket::kSolSocket = SOL_SOCKET;
 const int AsyncSocket::kSoBroadcast = SO_BROADCAST;
 const int AsyncSocket::kIpProtoIp = IPPROTO_IP;
 const int AsyncSocket::kIpMulticastTtl = IP_MULTICAST_TTL;
-const int AsyncSocket::kIpMulticastIf = IP_MULTICAST_IF;
-const int AsyncSocket::kIpUnicastIf = IP_UNICAST_IF;
-const int AsyncSocket::kIpPktInfo = IP_PKTINFO;
 const int AsyncSocket::kErrWouldBlock = EWOULDBLOCK;
 const int AsyncSocket::kErrMsgSize = EMSGSIZE;
 const int AsyncSocket::kErrInvalid = EINVAL;
@@ -120,6 +117,24 @@ bool AsyncSocket::SetSockOpt(int option, const void* value, int length, int leve
         return Refuse(errno);
     }
     return true;
+}
+
+bool AsyncSocket::SetMulticastInterface(const std::string& address) {
+    in_addr interfaceAddress{};
+    if (inet_pton(AF_INET, address.c_str(), &interfaceAddress) != 1)
+        return Refuse(EINVAL);
+    return SetSockOpt(IP_MULTICAST_IF, &interfaceAddress, sizeof interfaceAddress, IPPROTO_IP);
+}
+
+bool AsyncSocket::SetUnicastInterface(unsigned index) {
+    // The index goes in network byte order for IPv4.
+    const std::uint32_t value = htonl(index);
+    return SetSockOpt(IP_UNICAST_IF, &value, sizeof value, IPPROTO_IP);
+}
+
+bool AsyncSocket::NoteArrivalInterface() {
+    const int on = 1;
+    return SetSockOpt(IP_PKTINFO, &on, sizeof on, IPPROTO_IP);
 }
 
 bool AsyncSocket::AsyncSelect(unsigned events) {

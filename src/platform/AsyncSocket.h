@@ -32,9 +32,6 @@ public:
     static const int kSoBroadcast;
     static const int kIpProtoIp;
     static const int kIpMulticastTtl;
-    static const int kIpMulticastIf;  // value: the interface's IPv4 address, 4 bytes
-    static const int kIpUnicastIf;    // value: the interface index, network byte order
-    static const int kIpPktInfo;      // value 1: receives note their arrival interface
     static const int kErrWouldBlock;
     static const int kErrMsgSize;
     static const int kErrInvalid;  // a destination that is no address and no known host
@@ -50,6 +47,15 @@ public:
     // the last error.
     bool Create(unsigned port = 0, unsigned events = FD_ALL_EVENTS, const char* address = nullptr);
     bool SetSockOpt(int option, const void* value, int length, int level);
+    // Multicasts leave by the interface holding this dotted IPv4 address
+    // (IP_MULTICAST_IF).
+    bool SetMulticastInterface(const std::string& address);
+    // Unicasts leave by the interface of this index, a destination that no
+    // route leads to counting as on its link; 0 leaves it to the routes.
+    bool SetUnicastInterface(unsigned index);
+    // From now on each receive notes the interface its datagram came in by
+    // (LastArrivalInterface).
+    bool NoteArrivalInterface();
     // Keeps only the given notification kinds.
     bool AsyncSelect(unsigned events);
     // Sends to a dotted IPv4 address or a host name; only the low 16 bits of
