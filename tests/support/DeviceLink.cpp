@@ -1,6 +1,5 @@
 #include "support/DeviceLink.h"
 
-#include <net/if.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/PrivateNetwork.h"
 
 namespace {
 
@@ -16,22 +16,17 @@ using Clock = std::chrono::steady_clock;
 
 // Only lo and links made by this class: the test's own private namespace.
 bool OnlyLoopbackAndTestLinks() {
-    struct if_nameindex* names = if_nameindex();
-    if (!names)
-        return false;
-    bool ok = true;
+    const std::vector<std::string> names = NetworkInterfaceNames();
     bool sawLoopback = false;
-    for (struct if_nameindex* n = names; n->if_index != 0; ++n) {
-        const std::string name = n->if_name;
+    for (const std::string& name : names) {
         if (name == "lo") {
             sawLoopback = true;
         } else if (!(name.size() == 3 && name.starts_with("zl") && name[2] >= '1' &&
                      name[2] <= '9')) {
-            ok = false;
+            return false;
         }
     }
-    if_freenameindex(names);
-    return ok && sawLoopback;
+    return sawLoopback;
 }
 
 std::string NetNamespaceOf(const std::string& pid) {
