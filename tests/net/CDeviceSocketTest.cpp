@@ -199,6 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      "the address 10.1.2.3"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// With Debug on, a send's diagnostic names the interface it was to leave by.
+TEST_F(CDeviceSocketTest, SendDiagnosticNamesTheChosenInterface) {
+    Settings("Interface=lo\nDebug=1\n");
+    CDeviceSocket& socket = Endpoint();
+    ASSERT_EQ(socket.CreateClient(), 0);
+    socket.m_nSendLen = 70000;
+    EXPECT_EQ(socket.DoSend(), -1);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"DoSend: Multicast SendTo generated error: " +
+                                        std::to_string(EMSGSIZE) + " (by lo (127.0.0.1))"}));
+}
+
 // Every interface that carries lookups: here none (lo carries no multicast),
 // which is said, and nothing is sent.
 TEST_F(CDeviceSocketTest, AllInterfacesWithoutAnyThatCarriesLookupsSendsNothing) {
