@@ -46,34 +46,13 @@ std::string InterfaceRefusal(const CliOptions& options) {
     return {};
 }
 
-// A set exchange over every interface first finds the device's link with a
-// lookup, then runs on that interface alone: SET IP, its readback and SET
-// SSID go where the device answered.
-ExchangeOutcome SetByEveryInterface(WindowSession& session, const CliOptions& options) {
-    ExchangeOutcome found = session.Lookup(options.mac);
-    if (found.result != ExchangeResult::Ok)
-        return found;
-    const std::string where = session.ReplyInterface();
-    if (where.empty()) {
-        found.result = ExchangeResult::Error;
-        found.message = "the interface that the device answered by cannot be told";
-        return found;
-    }
-    session.PinInterface(where);
-    return session.Set(options.mac, options.ip, options.ssid);
-}
-
 int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const bool set = options.command == CliCommand::Set;
     WindowSession session(options, err);
     ExchangeOutcome outcome;
     const bool opened = session.Run([&] {
-        if (set && options.allInterfaces) {
-            outcome = SetByEveryInterface(session, options);
-        } else {
-            outcome = set ? session.Set(options.mac, options.ip, options.ssid)
-                          : session.Lookup(options.mac);
-        }
+        outcome =
+            set ? session.Set(options.mac, options.ip, options.ssid) : session.Lookup(options.mac);
     });
     if (!opened) {
         outcome.result = ExchangeResult::Error;

@@ -70,8 +70,6 @@ bool WindowSession::Run(const std::function<void()>& work) {
             dlg.m_socket.m_strInterface.clear();
             dlg.m_socket.m_bAllInterfaces = true;
         }
-        m_record.chosenBy =
-            m_options.interfaceName.empty() ? "the Interface setting" : "--interface";
     };
     m_host.onModal = [&](WindowHandle w) {
         if (!m_dlg || opened || w != m_dlg->Handle())
@@ -113,7 +111,25 @@ ExchangeOutcome WindowSession::Lookup(const std::string& mac) {
 
 ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip,
                                    const std::string& ssid) {
-    return Exchange(true, mac, ip, ssid);
+    if (!m_options.allInterfaces)
+        return Exchange(true, mac, ip, ssid);
+    ExchangeOutcome found = Exchange(false, mac, {}, {});
+    if (found.result != ExchangeResult::Ok)
+        return found;
+    const std::string where = ReplyInterface();
+    if (where.empty()) {
+        found.result = ExchangeResult::Error;
+        found.message = "the interface that the device answered by cannot be told";
+        return found;
+    }
+    CDeviceSocket& endpoint = m_dlg->m_socket;
+    endpoint.m_bAllInterfaces = false;
+    endpoint.m_strInterface = where;
+    ExchangeOutcome outcome = Exchange(true, mac, ip, ssid);
+    // The next device may be on another link.
+    endpoint.m_strInterface.clear();
+    endpoint.m_bAllInterfaces = true;
+    return outcome;
 }
 
 bool WindowSession::TypeEntry(int id, const std::string& text, const char* what,
@@ -175,8 +191,10 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     m_inExchange = false;
     Classify(outcome, set, capped);
     const CDeviceSocket& endpoint = m_dlg->m_socket;
-    if (endpoint.m_strInterface.empty())
-        m_record.chosenBy.clear();
+    m_record.chosenBy.clear();
+    if (!endpoint.m_strInterface.empty())
+        m_record.chosenBy =
+            m_options.interfaceName.empty() ? "the Interface setting" : "--interface";
     m_record.allInterfaces = endpoint.m_bAllInterfaces;
     m_record.sentBy = endpoint.m_sentBy;
     m_record.senders = endpoint.m_senders;
@@ -197,14 +215,6 @@ std::string WindowSession::ReplyInterface() const {
             return each.name;
     }
     return {};
-}
-
-void WindowSession::PinInterface(const std::string& name) {
-    if (!m_dlg)
-        return;
-    m_dlg->m_socket.m_bAllInterfaces = false;
-    m_dlg->m_socket.m_strInterface = name;
-    m_record.chosenBy = "--all-interfaces";
 }
 
 void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) const {

@@ -42,18 +42,15 @@ public:
     // opened (the start-up failed; its box was printed).
     bool Run(const std::function<void()>& work);
 
-    // One exchange, from within work.
+    // One exchange, from within work. With --all-interfaces a set exchange
+    // first looks the device up over every interface, then runs on the one it
+    // answered by alone (SET IP, its readback and SET SSID).
     ExchangeOutcome Lookup(const std::string& mac);
     ExchangeOutcome Set(const std::string& mac, const std::string& ip, const std::string& ssid);
 
     // What the endpoint did and saw in the last exchange (mac and answered
     // are the caller's to fill in).
     const LookupRecord& LastRecord() const { return m_record; }
-    // From within work: the name of the interface that the last reply came
-    // in by (empty when unknown), and pinning later requests to one.
-    std::string ReplyInterface() const;
-    void PinInterface(const std::string& name);
-
     // The text of the last box shown, in or out of an exchange.
     const std::string& LastBoxText() const { return m_lastBoxText; }
 
@@ -66,6 +63,8 @@ private:
                              const std::string& ssid);
     bool TypeEntry(int id, const std::string& text, const char* what, ExchangeOutcome& outcome);
     void PrintSettingsNotes(const CZerantDlg& dlg) const;
+    // The name of the interface that the last reply came in by; empty when unknown.
+    std::string ReplyInterface() const;
     int OnBox(const BoxRequest& box);
     int Answer(const BoxRequest& question);
     void Classify(ExchangeOutcome& outcome, bool set, bool capped) const;

@@ -140,6 +140,20 @@ TEST_F(CliInterface, SetOverAllInterfacesRunsOnTheLinkThatAnswered) {
     EXPECT_TRUE(m_onLoopback->LogLines().empty());
 }
 
+// Each row of a batch finds its own device's link.
+TEST_F(CliInterface, BatchOverAllInterfacesSetsDevicesOnBothLinks) {
+    const auto deviceA = DeviceOn(Link(1), kMacA, kIpA);
+    const auto deviceB = DeviceOn(Link(2), kMacB, kIpB);
+    const std::filesystem::path file = m_config.Path() / "devices.csv";
+    std::ofstream(file) << "mac,ip,ssid\n"
+                        << kMacA << ",10.0.1.41,one\n"
+                        << kMacB << ",10.0.2.42,two\n";
+    const CliRun run = Run({"batch", file.string(), "--yes", "--all-interfaces"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Run({"--interface", "zl1", "get", kMacA}).out, "10.0.1.41\n");
+    EXPECT_EQ(Run({"--interface", "zl2", "get", kMacB}).out, "10.0.2.42\n");
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> options;
