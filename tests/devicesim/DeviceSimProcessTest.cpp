@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"KindNotNumber", {"--device", kDeviceA, "--reply-kind", "0x"}, "--reply-kind"},
         BadArgs{"DelayNegative", {"--device", kDeviceA, "--delay-ms", "-1"}, "--delay-ms"},
         BadArgs{"FlagWithValue", {"--device", kDeviceA, "--silent=1"}, "--silent takes no value"},
-        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"}),
+        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"},
+        BadArgs{"InterfaceEmpty",
+                {"--device", kDeviceA, "--interface="},
+                "--interface needs an interface name"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Clustered short options, a value glued to its option, --name=value, an
@@ -140,6 +143,14 @@ TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
                              "--reply-kind", "SET IP", "sends no reply"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
+}
+
+TEST(DeviceSimProcess, UnknownInterfaceIsRefused) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::Run({"--device", kDeviceA, "--interface", "zz9"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "zerant-devicesim: --interface zz9: no such interface\n");
+    EXPECT_EQ(result.out, "");
 }
 
 TEST(DeviceSimProcess, UnwritableLogFails) {
