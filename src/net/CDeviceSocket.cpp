@@ -53,14 +53,17 @@ int CDeviceSocket::CreateClient() {
     if (m_bReady)
         return 0;
     if (!Create(0, FD_ALL_EVENTS, nullptr)) {
-        Diagnostic("CreateClient: Create generated error: %d", GetLastError());
+        m_nCreateError = GetLastError();
+        m_pCreateCall = "socket";
+        Diagnostic("CreateClient: Create generated error: %d", m_nCreateError);
         return -1;
     }
     const int on = 1;
     if (!SetSockOpt(kSoBroadcast, &on, sizeof on, kSolSocket)) {
-        const int error = GetLastError();
+        m_nCreateError = GetLastError();
+        m_pCreateCall = "setsockopt";
         Close();  // a half-set-up socket is not kept for the next attempt
-        Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
+        Diagnostic("CreateClient: SetSockOpt generated error: %d", m_nCreateError);
         return -1;
     }
     // A chosen interface needs to know which one each reply came in by.
@@ -71,27 +74,35 @@ int CDeviceSocket::CreateClient() {
         return -1;
     }
     if (!AsyncSelect(FD_READ)) {
-        const int error = GetLastError();
+        m_nCreateError = GetLastError();
+        m_pCreateCall = "socket";
         Close();
-        Diagnostic("CreateClient: AsyncSelect generated error: %d", error);
+        Diagnostic("CreateClient: AsyncSelect generated error: %d", m_nCreateError);
         return -1;
     }
+    m_nCreateError = 0;
     m_bReady = true;
     return 0;
 }
 
 int CDeviceSocket::DoSend() {
+    ++m_sendFailure.sends;
+    m_sendFailure.lastFailed = false;
+    const unsigned port = m_nPort & 0xFFFF;
     if (!m_bReady) {
+        NoteSendFailure(true, kGroup, port, m_pCreateCall, m_nCreateError);
         Diagnostic("DoSend: Socket is not ready");
         return -1;
     }
     const int ttl = kMulticastTtl;
     if (!SetSockOpt(kIpMulticastTtl, &ttl, sizeof ttl, kIpProtoIp)) {
-        Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
+        const int error = GetLastError();
+        NoteSendFailure(true, kGroup, port, "setsockopt", error);
+        Diagnostic("DoSend: SetSockOpt generated error: %d", error);
         return -1;
     }
     if (m_bAllInterfaces)
-        return SendByEveryInterface();
+        return SendByEveryInterface(port);
     m_sentBy.clear();
     std::string by;
     if (!m_strInterface.empty()) {
@@ -100,17 +111,22 @@ int CDeviceSocket::DoSend() {
         if (!choice.chosen) {
             // A setting that names no usable interface is the user's to mend,
             // so this is said whatever Debug says; nothing is sent.
+            NoteSendFailure(true, kGroup, port, "interface", choice.errorNumber);
             m_app.MessageBox("DoSend: Interface " + m_strInterface + ": " + choice.error);
             return -1;
         }
         by = choice.chosen->name + " (" + choice.address + ")";
         if (!SetMulticastInterface(choice.address)) {
-            Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError(), by);
+            const int error = GetLastError();
+            NoteSendFailure(true, kGroup, port, "setsockopt", error);
+            Diagnostic("DoSend: SetSockOpt generated error: %d", error, by);
             return -1;
         }
     }
     if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
-        Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError(), by);
+        const int error = GetLastError();
+        NoteSendFailure(true, kGroup, port, "sendto", error);
+        Diagnostic("DoSend: Multicast SendTo generated error: %d", error, by);
         return -1;
     }
     m_sentBy.push_back(by);
@@ -119,30 +135,43 @@ int CDeviceSocket::DoSend() {
 
 // The request once out of each interface that carries lookups; it counts as
 // sent when it left by at least one.
-int CDeviceSocket::SendByEveryInterface() {
+int CDeviceSocket::SendByEveryInterface(unsigned port) {
     m_sentBy.clear();
     const std::vector<NetworkInterface> interfaces = LookupInterfaces(ListNetworkInterfaces());
     if (interfaces.empty()) {
+        NoteSendFailure(true, kGroup, port, "interface", NoLookupInterfaceError());
         m_app.MessageBox("DoSend: no interface is up, carries multicast and has an IPv4 address");
         return -1;
     }
+    const char* failedCall = "";
+    int error = 0;
     for (const NetworkInterface& each : interfaces) {
         const std::string by = each.Describe();
         if (!SetMulticastInterface(each.addresses.front())) {
-            Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError(), by);
+            failedCall = "setsockopt";
+            error = GetLastError();
+            Diagnostic("DoSend: SetSockOpt generated error: %d", error, by);
             continue;
         }
         if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
-            Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError(), by);
+            failedCall = "sendto";
+            error = GetLastError();
+            Diagnostic("DoSend: Multicast SendTo generated error: %d", error, by);
             continue;
         }
         m_sentBy.push_back(by);
     }
-    return m_sentBy.empty() ? -1 : 0;
+    if (!m_sentBy.empty())
+        return 0;
+    NoteSendFailure(true, kGroup, port, failedCall, error);
+    return -1;
 }
 
 int CDeviceSocket::DoSend(const std::string& host) {
+    ++m_sendFailure.sends;
+    m_sendFailure.lastFailed = false;
     if (!m_bReady) {
+        NoteSendFailure(false, host, kSsidPort, m_pCreateCall, m_nCreateError);
         Diagnostic("DoSend: Socket is not ready");
         return -1;
     }
@@ -154,7 +183,9 @@ int CDeviceSocket::DoSend(const std::string& host) {
         // system then takes it as on that link. 0 leaves it to the routes.
         const unsigned index = LastArrivalInterface();
         if (!SetUnicastInterface(index)) {
-            Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
+            const int error = GetLastError();
+            NoteSendFailure(false, host, kSsidPort, "setsockopt", error);
+            Diagnostic("DoSend: SetSockOpt generated error: %d", error);
             return -1;
         }
         for (const NetworkInterface& each : ListNetworkInterfaces()) {
@@ -163,10 +194,30 @@ int CDeviceSocket::DoSend(const std::string& host) {
         }
     }
     if (SendTo(m_pSendBuf, m_nSendLen, kSsidPort, host, 0) == -1) {
-        Diagnostic("DoSend: SendTo generated error: %d", GetLastError(), by);
+        const int error = GetLastError();
+        NoteSendFailure(false, host, kSsidPort, "sendto", error);
+        Diagnostic("DoSend: SendTo generated error: %d", error, by);
         return -1;
     }
     return 0;
+}
+
+void CDeviceSocket::ClearSendFailure() {
+    m_sendFailure = SendFailure{};
+}
+
+void CDeviceSocket::NoteSendFailure(bool multicast, const std::string& host, unsigned port,
+                                    const char* call, int error) {
+    ++m_sendFailure.failures;
+    m_sendFailure.lastFailed = true;
+    if (m_sendFailure.error != 0)
+        return;  // the first failure is the one to report
+    m_sendFailure.error = error != 0 ? error : kErrInvalid;
+    m_sendFailure.request = m_sendFailure.sends;
+    m_sendFailure.multicast = multicast;
+    m_sendFailure.host = host;
+    m_sendFailure.port = port;
+    m_sendFailure.call = call && *call ? call : "socket";
 }
 
 int CDeviceSocket::DoReceive() {

@@ -73,7 +73,8 @@ public:
     static void SetLastError(int error);
 
     // The index of the interface the last datagram received came in by; 0
-    // when the last receive failed or the socket does not note it (kIpPktInfo).
+    // when the last receive failed or the socket does not note it
+    // (NoteArrivalInterface). Kept after Close, for the next socket to use.
     unsigned LastArrivalInterface() const { return m_nArrivalInterface; }
 
     int Handle() const { return m_hSocket; }

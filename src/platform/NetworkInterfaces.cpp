@@ -72,19 +72,26 @@ InterfaceChoice ChooseInterface(const std::vector<NetworkInterface>& interfaces,
     }
     if (!found) {
         choice.error = "no interface is named or has the address " + nameOrAddress;
+        choice.errorNumber = ENODEV;
         return choice;
     }
     if (!found->up) {
         choice.error = "interface " + found->name + " is down";
+        choice.errorNumber = ENETDOWN;
         return choice;
     }
     if (found->addresses.empty()) {
         choice.error = "interface " + found->name + " has no IPv4 address";
+        choice.errorNumber = EADDRNOTAVAIL;
         return choice;
     }
     choice.chosen = *found;
     choice.address = address.empty() ? found->addresses.front() : address;
     return choice;
+}
+
+int NoLookupInterfaceError() {
+    return ENETUNREACH;
 }
 
 std::vector<NetworkInterface> LookupInterfaces(const std::vector<NetworkInterface>& interfaces) {

@@ -31,9 +31,13 @@ struct InterfaceChoice {
     std::optional<NetworkInterface> chosen;
     std::string address;  // the address that requests leave from
     std::string error;
+    int errorNumber = 0;  // the platform's number for it (no such device, network down, ...)
 };
 InterfaceChoice ChooseInterface(const std::vector<NetworkInterface>& interfaces,
                                 const std::string& nameOrAddress);
+
+// The platform's error number for "no interface carries lookups".
+int NoLookupInterfaceError();
 
 // The interfaces that carry lookups (see CarriesLookups), in order.
 std::vector<NetworkInterface> LookupInterfaces(const std::vector<NetworkInterface>& interfaces);

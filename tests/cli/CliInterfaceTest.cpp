@@ -199,14 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // A setting that names no interface is said (it is the user's to mend) and
-// nothing leaves.
+// nothing leaves: the request could not be sent.
 TEST_F(CliInterface, SettingThatNamesNoInterfaceIsSaid) {
     const auto deviceB = DeviceOn(Link(2), kMacB, kIpB);
     Setting("Interface=eth9\n");
     const CliRun run = Run({"get", kMacB});
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(Holds(
-        run.err, "Zerant: DoSend: Interface eth9: no interface is named or has the address eth9"))
+    EXPECT_EQ(run.exitCode, 6);
+    EXPECT_TRUE(Holds(run.err,
+                      "Zerant: DoSend: Interface eth9: no interface is named or has the address "
+                      "eth9\n"))
+        << run.err;
+    EXPECT_TRUE(Holds(run.err,
+                      "zerant-cli: cannot send the lookup request to 224.0.1.40:2887: no "
+                      "interface can carry it: No such device\n"))
         << run.err;
     EXPECT_TRUE(m_onLoopback->LogLines().empty());
 }
@@ -237,7 +242,7 @@ TEST_F(CliInterface, ExplainSaysWhatWasSeen) {
 
     ASSERT_EQ(RemoveMulticastRoute().exitCode, 0);
     const CliRun unrouted = Run({"get", kMacB, "--explain"});
-    EXPECT_EQ(unrouted.exitCode, 3);
+    EXPECT_EQ(unrouted.exitCode, 6);
     EXPECT_TRUE(Holds(unrouted.err,
                       "224.0.1.40 has no route on this machine, so the lookup "
                       "could not leave (Network is unreachable)"))
