@@ -141,6 +141,16 @@ void Print(const Pair& pair) {
                 b * 1e3, m / b, pair.goal);
 }
 
+// Measures the pairs against devices that answer after delayMs and prints them.
+bool MeasureWithDevices(unsigned delayMs, std::vector<Pair> pairs, int repetitions) {
+    const auto sim = StartSites(delayMs);
+    if (!sim || !Measure(pairs, repetitions))
+        return false;
+    for (const Pair& pair : pairs)
+        Print(pair);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,46 +170,25 @@ int main(int argc, char** argv) {
     std::printf("%d repetitions, interleaved; requests paced at 1 ms in both programs\n",
                 repetitions);
     // Devices that answer at once: the pace sets both times.
-    {
-        const auto sim = StartSites(0);
-        if (!sim)
-            return 1;
-        std::vector<Pair> pairs = {
-            {"(a) 254 rows, 25 silent, --jobs 32 / one silent row",
-             {cli, "batch", mixed, "--jobs", kJobs, "--yes"},
-             {kSomeFailed},
-             {cli, "batch", oneSilent, "--yes"},
-             {kSomeFailed},
-             1.5},
-            {"(b) 254 rows answering at once, --jobs 32 / minimal sequential C",
-             parallel,
-             {0},
-             sequential,
-             {0},
-             1.0},
-        };
-        if (!Measure(pairs, repetitions))
-            return 1;
-        for (const Pair& pair : pairs)
-            Print(pair);
-    }
+    const Pair answeringAtOnce{"(b) 254 rows answering at once, --jobs 32 / minimal sequential C",
+                               parallel,
+                               {0},
+                               sequential,
+                               {0},
+                               1.0};
+    const Pair silentRows{"(a) 254 rows, 25 silent, --jobs 32 / one silent row",
+                          {cli, "batch", mixed, "--jobs", kJobs, "--yes"},
+                          {kSomeFailed},
+                          {cli, "batch", oneSilent, "--yes"},
+                          {kSomeFailed},
+                          1.5};
+    if (!MeasureWithDevices(0, {silentRows, answeringAtOnce}, repetitions))
+        return 1;
     // Devices that take 2 ms to answer, as small devices on a real network
     // may: the sequential program waits for each answer in turn.
-    {
-        const auto sim = StartSites(2);
-        if (!sim)
-            return 1;
-        std::vector<Pair> pairs = {
-            {"(b) 254 rows answering after 2 ms, --jobs 32 / minimal sequential C",
-             parallel,
-             {0},
-             sequential,
-             {0},
-             1.0},
-        };
-        if (!Measure(pairs, repetitions))
-            return 1;
-        Print(pairs.front());
-    }
+    Pair answeringLater = answeringAtOnce;
+    answeringLater.name = "(b) 254 rows answering after 2 ms, --jobs 32 / minimal sequential C";
+    if (!MeasureWithDevices(2, {answeringLater}, repetitions))
+        return 1;
     return 0;
 }
