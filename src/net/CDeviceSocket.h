@@ -41,6 +41,9 @@ public:
     // Length of the datagram that the last successful DoReceive read; 0 when
     // the last DoReceive failed.
     std::int32_t m_nLastRecvLen = 0;
+    // Source IPv4 address of that datagram, first group first; 0.0.0.0 when
+    // the last DoReceive failed. A reply is judged by who sent it.
+    unsigned char m_abLastRecvAddr[4] = {0, 0, 0, 0};
 
 private:
     void Diagnostic(const std::string& text) const;

@@ -174,8 +174,24 @@ void ExchangeTest::StartSet(const std::string& ip, const std::string& ssid,
     Click(IDC_ACTION);
 }
 
-void ExchangeTest::Deliver(const Bytes& datagram) {
-    group->SendTo(datagram, dlg->m_socket.LocalPort());
+void ExchangeTest::Deliver(const Bytes& datagram, const char* source) {
+    // A socket of its own, bound to the source address, for this datagram.
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ASSERT_EQ(inet_pton(AF_INET, source, &from.sin_addr), 1) << source;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(dlg->m_socket.LocalPort()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0;
+    const ssize_t sent = bound ? sendto(fd, datagram.data(), datagram.size(), 0,
+                                        reinterpret_cast<sockaddr*>(&to), sizeof to)
+                               : -1;
+    close(fd);
+    ASSERT_TRUE(bound) << "bind to " << source;
+    ASSERT_EQ(sent, static_cast<ssize_t>(datagram.size()));
     ASSERT_EQ(host.PumpSockets(1000), 1) << "the endpoint was not told of the datagram";
 }
 

@@ -18,7 +18,7 @@ void Check(bool ok, const char* what) {
 
 }  // namespace
 
-UdpPeer::UdpPeer(unsigned port) {
+UdpPeer::UdpPeer(unsigned port, const char* address) {
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     Check(m_fd >= 0, "socket");
     const int on = 1;
@@ -27,6 +27,8 @@ UdpPeer::UdpPeer(unsigned port) {
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<std::uint16_t>(port));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (address)
+        Check(::inet_pton(AF_INET, address, &local.sin_addr) == 1, "inet_pton");
     Check(::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0, "bind");
     socklen_t size = sizeof local;
     Check(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) == 0, "getsockname");

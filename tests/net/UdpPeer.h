@@ -14,8 +14,9 @@ public:
         unsigned sourcePort = 0;
     };
 
-    // Bound to any address on the port (0: one the system chooses).
-    explicit UdpPeer(unsigned port = 0);
+    // Bound to the address (any when null) on the port (0: one the system
+    // chooses).
+    explicit UdpPeer(unsigned port = 0, const char* address = nullptr);
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
