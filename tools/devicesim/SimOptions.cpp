@@ -24,13 +24,13 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
     return value;
 }
 
-std::optional<DeviceConfig> ParseDevice(std::string_view text) {
+std::optional<DeviceConfig> ParseDevice(std::string_view text, bool anyAddress = false) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
     const auto mac = MacAddress::Parse(text.substr(0, equals));
     const auto ip = Ipv4Address::Parse(text.substr(equals + 1));
-    if (!mac || !ip || !ip->IsUsableByDevice())
+    if (!mac || !ip || (!anyAddress && !ip->IsUsableByDevice()))
         return std::nullopt;
     return DeviceConfig{*mac, *ip};
 }
@@ -103,6 +103,18 @@ const NumberOption kNumberOptions[] = {
      [](SimOptions& o, unsigned long v) { o.replyKind = static_cast<std::uint8_t>(v); }},
     {"--delay-ms", 0, 60000,
      [](SimOptions& o, unsigned long v) { o.delayMs = static_cast<unsigned>(v); }},
+    {"--foreign-delay-ms", 0, 60000,
+     [](SimOptions& o, unsigned long v) { o.foreignDelayMs = static_cast<unsigned>(v); }},
+};
+
+struct AddressOption {
+    const char* name;
+    std::optional<Ipv4Address> SimOptions::*member;
+};
+
+const AddressOption kAddressOptions[] = {
+    {"--ssid-reply-from", &SimOptions::ssidReplyFrom},
+    {"--report-ip", &SimOptions::reportIp},
 };
 
 struct FlagOption {
@@ -135,6 +147,7 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
         const std::string& name = reader.Name();
         const FlagOption* flag = Find(kFlagOptions, name);
         const NumberOption* numeric = Find(kNumberOptions, name);
+        const AddressOption* address = Find(kAddressOptions, name);
         if ((flag || name == "--help" || name == "-h") && reader.HasInlineValue()) {
             error = name + " takes no value";
             return ParseOutcome::Error;
@@ -147,6 +160,24 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
                 return ParseOutcome::Error;
             }
             numeric->store(options, number);
+        } else if (address) {
+            const auto text = reader.Value();
+            const auto ip = text ? Ipv4Address::Parse(*text) : std::nullopt;
+            if (!ip) {
+                error = name + " needs an IPv4 address, as in 127.0.0.99, got '" +
+                        text.value_or("") + "'";
+                return ParseOutcome::Error;
+            }
+            options.*(address->member) = *ip;
+        } else if (name == "--foreign-reply") {
+            const auto text = reader.Value();
+            const auto device = text ? ParseDevice(*text, true) : std::nullopt;
+            if (!device) {
+                error = "--foreign-reply needs MAC=IP, as in 00-40-96-0a-0b-0d=127.0.0.66, got '" +
+                        text.value_or("") + "'";
+                return ParseOutcome::Error;
+            }
+            options.foreignReply = *device;
         } else if (name == "--help" || name == "-h") {
             return ParseOutcome::Help;
         } else if (name == "--device") {
@@ -204,6 +235,20 @@ no interface but lo), for example through scripts/netns-run.
                        from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
   --assign-addresses   add each device address outside 127.0.0.0/8 to lo as a
                        /32, so that unicasts to it arrive; follows SET IP
+  --ssid-reply-from ADDR
+                       send every SET SSID reply from ADDR (an address of
+                       this namespace, such as 127.0.0.99) instead of from
+                       the address the request was sent to
+  --report-ip ADDR     report ADDR at 38 to 41 of every reply instead of the
+                       device's own address; any address, 224.0.1.40,
+                       0.0.0.0 and 255.255.255.255 included
+  --foreign-reply MAC=IP
+                       after each lookup reply, send the same requester a
+                       42-byte lookup reply of another device, MAC at 10 and
+                       IP at 38 (any address), from the system's choice of
+                       source address, --foreign-delay-ms later
+  --foreign-delay-ms N wait N ms (0 to 60000, default 300) after a lookup
+                       reply before the --foreign-reply datagram
   --allow-host-network run outside a private namespace (never in tests)
   -h, --help           show this text
 
@@ -225,7 +270,8 @@ Behaviour of each device:
   SET SSID (kind 0x42, opcode 5, element type B4 00 and length L, both
     little-endian, length word 20 + L) for its MAC: stores the value without
     one trailing 00 pad byte and replies with 42 bytes: kind --reply-kind,
-    opcode 5, its MAC at 10, status --ssid-status at 16, its address at 38.
+    opcode 5, its MAC at 10, status --ssid-status at 16, its address at 38,
+    sent from the address the request was sent to (or --ssid-reply-from).
   A unicast request counts only when sent to the device's current address;
   a multicast one only when sent to 224.0.1.40.
   Every other datagram (other MACs, unknown kinds, wrong sizes, a length word
