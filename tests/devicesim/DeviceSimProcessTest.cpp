@@ -90,7 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"KindNotNumber", {"--device", kDeviceA, "--reply-kind", "0x"}, "--reply-kind"},
         BadArgs{"DelayNegative", {"--device", kDeviceA, "--delay-ms", "-1"}, "--delay-ms"},
         BadArgs{"FlagWithValue", {"--device", kDeviceA, "--silent=1"}, "--silent takes no value"},
-        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"}),
+        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"},
+        BadArgs{"ReplyFromNoAddress",
+                {"--device", kDeviceA, "--ssid-reply-from", "127.0.0"},
+                "--ssid-reply-from needs an IPv4 address"},
+        BadArgs{"ReportIpMissing",
+                {"--device", kDeviceA, "--report-ip"},
+                "--report-ip needs an IPv4 address"},
+        BadArgs{"ForeignWithoutIp",
+                {"--device", kDeviceA, "--foreign-reply", kMacA},
+                "--foreign-reply needs MAC=IP"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
@@ -99,7 +108,8 @@ TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     for (const char* text : {"usage: zerant-devicesim", "--device MAC=IP", "--keep-ip",
-                             "--reply-kind", "SET IP", "sends no reply"}) {
+                             "--reply-kind", "SET IP", "sends no reply", "--ssid-reply-from",
+                             "--report-ip", "--foreign-reply", "--foreign-delay-ms"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }

@@ -33,14 +33,22 @@ bool UdpProbe::SendTo(const std::string& address, std::uint16_t port, const Byte
                   sizeof to) == static_cast<ssize_t>(bytes.size());
 }
 
-std::optional<Bytes> UdpProbe::Receive(std::chrono::milliseconds timeout) {
+std::optional<Bytes> UdpProbe::Receive(std::chrono::milliseconds timeout, std::string* sender) {
     pollfd watched{m_fd, POLLIN, 0};
     if (poll(&watched, 1, static_cast<int>(timeout.count())) <= 0)
         return std::nullopt;
     Bytes bytes(65536);
-    const ssize_t n = recv(m_fd, bytes.data(), bytes.size(), 0);
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = recvfrom(m_fd, bytes.data(), bytes.size(), 0,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0)
         return std::nullopt;
+    if (sender) {
+        char text[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        *sender = text;
+    }
     bytes.resize(static_cast<std::size_t>(n));
     return bytes;
 }

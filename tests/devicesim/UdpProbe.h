@@ -18,9 +18,11 @@ public:
     UdpProbe& operator=(const UdpProbe&) = delete;
 
     bool SendTo(const std::string& address, std::uint16_t port, const Bytes& bytes);
-    // The next datagram, or nothing within the time-out.
+    // The next datagram, or nothing within the time-out; sender, when given,
+    // gets the dotted source address.
     std::optional<Bytes> Receive(
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(1500),
+        std::string* sender = nullptr);
     std::uint16_t LocalPort() const { return m_port; }
 
 private:
