@@ -225,7 +225,8 @@ Options:
                  error
   --port N       multicast the requests to port N (1 to 65535) for this run,
                  instead of the UDP_PORT setting
-  --debug        show the endpoint's diagnostics for this run
+  --debug        show the endpoint's diagnostics for this run, and each
+                 settings value that was refused (file, line, default used)
   -h, --help     show this text
   --version      show the version
 

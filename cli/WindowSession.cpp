@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -58,8 +59,10 @@ bool WindowSession::Run(const std::function<void()>& work) {
         m_dlg = &dlg;
         if (m_options.port)
             dlg.m_socket.m_nPort = *m_options.port;
-        if (m_options.debug)
+        if (m_options.debug) {
             dlg.m_socket.m_nDebug = 1;
+            PrintSettingsNotes(dlg);
+        }
     };
     m_host.onModal = [&](WindowHandle w) {
         if (!m_dlg || opened || w != m_dlg->Handle())
@@ -80,6 +83,19 @@ bool WindowSession::Run(const std::function<void()>& work) {
     m_dlg = nullptr;
     m_wnd = kNoWindow;
     return opened;
+}
+
+void WindowSession::PrintSettingsNotes(const CZerantDlg& dlg) const {
+    // Both readings read the same file here, so a value refused by both is
+    // told once.
+    std::vector<std::string> notes = m_app.m_settingsNotes;
+    for (const std::string& note : dlg.m_socket.m_settingsNotes) {
+        if (std::find(notes.begin(), notes.end(), note) == notes.end())
+            notes.push_back(note);
+    }
+    for (const std::string& note : notes)
+        m_err << "zerant-cli: settings: " << TerminalText(note) << '\n';
+    m_err.flush();
 }
 
 ExchangeOutcome WindowSession::Lookup(const std::string& mac) {

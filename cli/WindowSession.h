@@ -56,6 +56,7 @@ private:
     ExchangeOutcome Exchange(bool set, const std::string& mac, const std::string& ip,
                              const std::string& ssid);
     bool TypeEntry(int id, const std::string& text, const char* what, ExchangeOutcome& outcome);
+    void PrintSettingsNotes(const CZerantDlg& dlg) const;
     int OnBox(const BoxRequest& box);
     int Answer(const BoxRequest& question);
     void Classify(ExchangeOutcome& outcome, bool set, bool capped) const;

@@ -25,10 +25,7 @@
 // and however the datagrams fell, ticks always bring
 // the window back to idle with the action button enabled.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,14 +33,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "FixedSettings.h"
 #include "FuzzCheck.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
+#include "support/MemorySettings.h"
 #include "support/PrivateNetwork.h"
+#include "support/ReplyDatagram.h"
+#include "support/UdpPeer.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -63,13 +61,14 @@ enum Situation { kIdle, kLookup, kReadback, kSsid };
 
 struct Fixture {
     HeadlessHost host;
-    FixedSettings settings;
+    MemorySettings settings;
     Application app{host, settings, "/opt/zerant/Zerant"};
     CDeviceSocket* socket = nullptr;
     CZerantDlg* dlg = nullptr;
     WindowHandle w = kNoWindow;
-    int devicePeer = -1;  // sends from the device's address
-    int otherPeer = -1;   // sends from another host's
+    // Senders from the device's address and from another host's.
+    UdpPeer devicePeer{0, kDeviceSource};
+    UdpPeer otherPeer{0, kOtherSource};
     bool fromOther = false;
     unsigned port = 0;
 
@@ -83,14 +82,8 @@ struct Fixture {
 Fixture* g_fixture = nullptr;
 
 void Send(const std::uint8_t* bytes, std::size_t size) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(g_fixture->port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int peer = g_fixture->fromOther ? g_fixture->otherPeer : g_fixture->devicePeer;
-    const ssize_t sent =
-        sendto(peer, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    FUZZ_CHECK(sent == static_cast<ssize_t>(size));
+    UdpPeer& peer = g_fixture->fromOther ? g_fixture->otherPeer : g_fixture->devicePeer;
+    FUZZ_CHECK(peer.SendTo("127.0.0.1", g_fixture->port, Bytes(bytes, bytes + size)));
 }
 
 // Sends one datagram and lets the host announce it; an empty one is never
@@ -101,15 +94,11 @@ void Deliver(const std::uint8_t* bytes, std::size_t size) {
     FUZZ_CHECK(size == 0 || delivered == 1);
 }
 
-std::vector<std::uint8_t> Reply(unsigned char kind, unsigned char status) {
-    std::vector<std::uint8_t> reply(42, 0);
-    reply[1] = 42;
-    reply[2] = kind;
-    reply[3] = 1;
-    std::memcpy(reply.data() + 10, kMacBytes, 6);
-    reply[16] = status;
-    std::memcpy(reply.data() + 38, kIpBytes, 4);
-    return reply;
+Bytes Reply(unsigned char kind, unsigned char status) {
+    return ReplyDatagram({.kind = kind,
+                          .deviceMac = Bytes(std::begin(kMacBytes), std::end(kMacBytes)),
+                          .status = status,
+                          .ip = Bytes(std::begin(kIpBytes), std::end(kIpBytes))});
 }
 
 int AnswerBox(const BoxRequest& box) {
@@ -156,7 +145,7 @@ void StartIn(Situation situation, bool withSsid) {
     f.host.Type(f.w, IDC_SSID, withSsid || situation == kSsid ? "home" : "");
     f.host.Click(f.w, IDC_ACTION);
     if (situation == kSsid) {
-        const std::vector<std::uint8_t> readback = Reply(0x40, 0);
+        const Bytes readback = Reply(0x40, 0);
         const bool fromOther = f.fromOther;
         f.fromOther = false;
         Deliver(readback.data(), readback.size());
@@ -280,18 +269,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_CHECK(f.port != 0);
     BackToIdle();
 
-    for (const auto& [peer, source] :
-         {std::pair{&f.devicePeer, kDeviceSource}, std::pair{&f.otherPeer, kOtherSource}}) {
-        *peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        FUZZ_CHECK(*peer >= 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        FUZZ_CHECK(inet_pton(AF_INET, source, &from.sin_addr) == 1);
-        FUZZ_CHECK(bind(*peer, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0);
-        // Room for the largest datagram in flight at once.
-        const int size = 1 << 20;
-        setsockopt(*peer, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    }
+    // Room for the largest datagram in flight at once.
+    const int size = 1 << 20;
+    for (UdpPeer* peer : {&f.devicePeer, &f.otherPeer})
+        setsockopt(peer->Handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/Application.h"
@@ -23,6 +25,9 @@ public:
 
     // UDP_PORT as start-up read it, 2887 when it cannot be read.
     std::uint32_t m_nUdpPort = kDefaultUdpPort;
+    // What the start-up's reading refused, one line each (see ReadUdpPort);
+    // the window shows none of it, zerant-cli --debug prints it.
+    std::vector<std::string> m_settingsNotes;
 
     // Called with the main window once it is constructed, before its modal
     // run (the command line fills the entries from here).

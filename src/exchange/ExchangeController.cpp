@@ -10,6 +10,7 @@
 
 #include "exchange/ExchangeMessages.h"
 #include "platform/Application.h"
+#include "platform/AsciiCase.h"
 #include "ui/CZerantDlg.h"
 
 namespace {
@@ -29,25 +30,10 @@ constexpr unsigned char kSsidReplyKind = 0x42;
 constexpr std::int32_t kMinAddressReply = kIpOffset + 4;   // MAC and IP address
 constexpr std::int32_t kMinSsidReply = kStatusOffset + 1;  // kind and status
 
-// ASCII letters only: the texts are single bytes and MAC texts hold nothing else.
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // A datagram that holds a MAC and an IP address and names the typed device.
 bool AddressReplyFrom(const unsigned char* reply, std::int32_t length, const std::string& mac) {
     return length >= kMinAddressReply &&
-           EqualIgnoringCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
+           EqualIgnoringAsciiCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
 }
 
 // An address a device can have and a SET SSID may be unicast to: not in

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "net/EndpointSettings.h"
 #include "net/ReplyReceiver.h"
@@ -48,7 +49,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
 
     // When the fixed path does not open, the reading gives the start-up's port
     // and Debug 0.
-    const EndpointSettings settings = ReadEndpointSettings(m_app.Settings(), udpPort);
+    EndpointSettings settings = ReadEndpointSettings(m_app.Settings(), udpPort);
     if (!settings.opened) {
         std::string text = m_app.Settings().ErrorText(settings.error);
         if (text.empty())
@@ -64,6 +65,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     }
     m_nPort = settings.port;
     m_nDebug = settings.debug;
+    m_settingsNotes = std::move(settings.notes);
 }
 
 CDeviceSocket::~CDeviceSocket() {

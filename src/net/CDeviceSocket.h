@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/AsyncSocket.h"
@@ -44,6 +45,9 @@ public:
     // Source IPv4 address of that datagram, first group first; 0.0.0.0 when
     // the last DoReceive failed. A reply is judged by who sent it.
     unsigned char m_abLastRecvAddr[4] = {0, 0, 0, 0};
+    // What the reading at construction refused, one line each (see
+    // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
+    std::vector<std::string> m_settingsNotes;
 
 private:
     void Diagnostic(const std::string& text) const;
