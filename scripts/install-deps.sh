@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-apps
     clang libclang-rt-dev
     tshark
+    desktop-file-utils appstream man-db
 )
 
 missing=()
