@@ -51,6 +51,7 @@ enum LongOnly : int {
     kReportIp,
     kForeignReply,
     kForeignDelayMs,
+    kInterface,
 };
 
 constexpr const char kShortOptions[] = "-:d:p:ksl:h";
@@ -72,6 +73,7 @@ const option kLongOptions[] = {
     {"report-ip", required_argument, nullptr, kReportIp},
     {"foreign-reply", required_argument, nullptr, kForeignReply},
     {"foreign-delay-ms", required_argument, nullptr, kForeignDelayMs},
+    {"interface", required_argument, nullptr, kInterface},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -246,6 +248,12 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
                 return ParseOutcome::Error;
             }
             options.devices.push_back(*device);
+        } else if (c == kInterface) {
+            if (*optarg == '\0') {
+                error = "--interface needs an interface name";
+                return ParseOutcome::Error;
+            }
+            options.interfaceName = optarg;
         } else if (c == 'l') {
             if (*optarg == '\0') {
                 error = "--log needs a file name";
@@ -271,7 +279,8 @@ std::string SimUsage() {
 
 Emulates network devices that answer the Zerant device protocol, for tests and
 demonstrations. It runs only inside a private network namespace (one that holds
-no interface but lo), such as the one this command opens a shell in:
+no interface but lo, or only lo and veth links and no default route), such as
+the one this command opens a shell in:
 
   unshare --user --map-root-user --net sh -c 'ip link set lo up &&
       ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec sh'
@@ -306,6 +315,9 @@ no interface but lo), such as the one this command opens a shell in:
       --foreign-delay-ms N
                          wait N ms (0 to 60000, default 300) after a lookup
                          reply before the --foreign-reply datagram
+      --interface NAME   join 224.0.1.40 on interface NAME instead of lo: the
+                         device sits on that link (a veth link of a private
+                         namespace; refused in any other namespace)
       --allow-host-network
                          run outside a private namespace (never in tests)
   -h, --help             show this text

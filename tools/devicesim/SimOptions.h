@@ -37,6 +37,7 @@ struct SimOptions {
     // with a 42-byte lookup reply of its own to the same requester.
     std::optional<DeviceConfig> foreignReply;
     unsigned foreignDelayMs = 300;
+    std::string interfaceName;  // the interface to join the group on; empty: lo
 };
 
 enum class ParseOutcome { Run, Help, Version, Error };
