@@ -7,6 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
+// Windows has no descriptors that a child could inherit by accident, and
+// opens files as text unless told otherwise.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 #include "CsvReader.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
@@ -126,7 +135,7 @@ BatchFile ParseBatchText(std::string_view text) {
 
 BatchFile LoadBatchFile(const std::string& path) {
     BatchFile file;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0) {
         file.error = "cannot read '" + path + "': " + std::strerror(errno);
         return file;

@@ -1,11 +1,8 @@
 #include "WindowSession.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 
+#include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
 #include "ui/CZerantDlg.h"
@@ -28,11 +25,8 @@ constexpr const char* kSsidRefusals[] = {
 // A path whose title is "Zerant", next to this executable, so that the
 // settings are read from the window's own key.
 std::string ApplicationPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "Zerant";
-    return (self.parent_path() / "Zerant").string();
+    const std::string dir = ExecutableDirectory();
+    return dir.empty() ? std::string("Zerant") : dir + "/Zerant";
 }
 
 bool IsRefusal(const std::string& text) {
@@ -60,8 +54,8 @@ int ExitCodeFor(const std::string& result) {
 WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
     : m_options(options),
       m_err(err),
-      m_store(FileSettingsStore::ForCurrentUser()),
-      m_app(m_host, m_store, ApplicationPath()) {
+      m_store(UserSettingsStore()),
+      m_app(m_host, *m_store, ApplicationPath()) {
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
 }
@@ -242,7 +236,7 @@ int WindowSession::Answer(const BoxRequest& question) {
         case CliAnswer::Ask:
             break;
     }
-    if (!isatty(STDIN_FILENO)) {
+    if (!StdinIsTerminal()) {
         m_err << "zerant-cli: answered No, as standard input is no terminal (--yes continues)\n";
         return IDNO;
     }

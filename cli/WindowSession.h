@@ -3,13 +3,14 @@
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CliOptions.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/FileSettingsStore.h"
+#include "platform/SettingsStore.h"
 
 class CZerantDlg;
 
@@ -66,7 +67,7 @@ private:
     const CliOptions& m_options;
     std::ostream& m_err;
     HeadlessHost m_host;
-    FileSettingsStore m_store;
+    std::unique_ptr<SettingsStore> m_store;
     CZerantApp m_app;
     CZerantDlg* m_dlg = nullptr;
     WindowHandle m_wnd = kNoWindow;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class Host;
+#include "platform/Host.h"
 
 // Starting the socket layer. On POSIX there is nothing to start; a test can
 // make the start fail, as a layer of another version would.
@@ -20,7 +20,8 @@ public:
 //  - after a notification the next one comes only once a receive was made;
 //  - an empty datagram is read and discarded here, never announced;
 //  - nothing after Close().
-// Error numbers are the platform's own (errno on POSIX).
+// Error numbers are the platform's own (errno on POSIX, WSAGetLastError on
+// Windows).
 class AsyncSocket {
 public:
     // Notification kinds, as the platform numbers them.
@@ -69,7 +70,7 @@ public:
     static int GetLastError();
     static void SetLastError(int error);
 
-    int Handle() const { return m_hSocket; }
+    SocketHandle Handle() const { return m_hSocket; }
     // The local port the socket is bound to, 0 without a socket.
     unsigned LocalPort() const;
 
@@ -81,7 +82,7 @@ private:
     void HostReadable();
 
     Host& m_host;
-    int m_hSocket = -1;
+    SocketHandle m_hSocket = kNoSocket;
     unsigned m_nEvents = 0;
     bool m_bArmed = false;
 };
