@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/win32/RegistrySettingsStore.h"
+
+// Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
 
 std::string ExecutableDirectory() {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "TerminalText.h"
+
+// Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
 
 // The Windows twin of ../TerminalQuestion.cpp: the question goes to the

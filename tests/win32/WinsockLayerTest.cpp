@@ -11,6 +11,8 @@
 #include "WinePrivateNetwork.h"
 #include "headless/HeadlessHost.h"
 #include "platform/AsyncSocket.h"
+
+// Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
 
 namespace {

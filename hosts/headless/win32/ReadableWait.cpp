@@ -1,5 +1,6 @@
 #include "headless/ReadableWait.h"
 
+// Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
 
 std::vector<SocketHandle> WaitReadable(const std::vector<SocketHandle>& sockets, int timeoutMs) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/Host.h"
+
+// Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
 
 // Windows Sockets 1.1 implementation of the socket layer, the twin of

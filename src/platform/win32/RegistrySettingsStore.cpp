@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+// Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
 
 namespace {
