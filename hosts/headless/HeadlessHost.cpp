@@ -135,7 +135,9 @@ void HeadlessHost::AppendSystemMenu(WindowHandle h, unsigned id, const std::stri
 }
 
 void HeadlessHost::SetIcon(WindowHandle h, int iconId, bool big) {
-    if (Window* w = Find(h))
+    // Only an icon that the window's template carries can be set.
+    Window* w = Find(h);
+    if (w && w->tpl.FindIcon(iconId))
         (big ? w->bigIcon : w->smallIcon) = iconId;
 }
 

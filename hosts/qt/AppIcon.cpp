@@ -1,6 +1,6 @@
 #include "qt/AppIcon.h"
 
-#include "ui/Resources.h"
+#include "platform/DialogTemplate.h"
 
 // The icons are compiled into this static library; the linker would drop
 // their registration unless something refers to it.
@@ -8,13 +8,15 @@ static void InitIconResources() {
     Q_INIT_RESOURCE(zerant);
 }
 
-QIcon AppIcon::Load(int iconId) {
-    if (iconId != IDR_MAINFRAME)
+QIcon AppIcon::Load(const IconTemplate* icon) {
+    if (!icon)
         return QIcon();
     static const bool registered = (InitIconResources(), true);
     (void)registered;
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/zerant-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/zerant-32.png"), QSize(32, 32));
-    return icon;
+    QIcon result;
+    for (const IconImage& image : icon->images) {
+        result.addFile(QStringLiteral(":/icons/") + QString::fromStdString(image.file),
+                       QSize(image.size, image.size));
+    }
+    return result;
 }

@@ -2,10 +2,12 @@
 
 #include <QIcon>
 
-// Icon resources of the program, by resource number. The application icon
-// (128) holds a 16 x 16 and a 32 x 32 image, embedded in the executable.
+struct IconTemplate;
+
+// Icons of the program. Their pictures (data/icons) are embedded in the
+// executable under :/icons/, by their file names.
 class AppIcon {
 public:
-    // The icon for a resource number; a null icon for an unknown number.
-    static QIcon Load(int iconId);
+    // The icon with the template's pictures; a null icon for no template.
+    static QIcon Load(const IconTemplate* icon);
 };

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/DialogTemplate.h"
 #include "platform/Host.h"
-#include "ui/Resources.h"
 
 QString HelpLocator::FindPage(const std::string& helpPath) const {
     const QFileInfo help(QString::fromStdString(helpPath));
@@ -23,11 +23,11 @@ QString HelpLocator::FindPage(const std::string& helpPath) const {
     return QString();
 }
 
-QString HelpLocator::AnchorFor(unsigned context) {
-    if (context == kHelpDialogBase + IDD_ZERANT_DIALOG)
-        return QStringLiteral("main-window");
-    if (context == kHelpDialogBase + IDD_ABOUTBOX)
-        return QStringLiteral("about-box");
+QString HelpLocator::AnchorFor(unsigned context) const {
+    for (const DialogTemplate* dialog : m_dialogs) {
+        if (dialog->HelpContext() == context)
+            return QString::fromStdString(dialog->helpAnchor);
+    }
     return QString();
 }
 

@@ -21,7 +21,6 @@
 
 #include "qt/AppIcon.h"
 #include "qt/DialogUnits.h"
-#include "ui/Resources.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& tpl, QWidget* owner, Window
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setSizeGripEnabled(false);
 
-    if (tpl.menuId != 0 && tpl.menuId == MainMenuTemplate().id)
-        BuildMenu(MainMenuTemplate());
+    if (tpl.menu)
+        BuildMenu(*tpl.menu);
 
     const DialogUnits units(font());
     m_content = new QWidget(this);
@@ -118,7 +117,7 @@ void QtDialogWindow::BuildControls() {
             }
             case ControlKind::StaticIcon: {
                 auto* label = new QLabel(m_content);
-                label->setPixmap(AppIcon::Load(c.iconId).pixmap(kIconExtent, kIconExtent));
+                label->setPixmap(AppIcon::Load(c.icon).pixmap(kIconExtent, kIconExtent));
                 rect.setSize(QSize(kIconExtent, kIconExtent));
                 widget = label;
                 break;

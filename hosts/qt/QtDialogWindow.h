@@ -49,7 +49,6 @@ public:
     // Shows the window centred and runs a nested loop until EndModal.
     int RunModal();
     void EndModal(int code);
-    bool InModalRun() const { return m_loop != nullptr; }
 
 protected:
     bool event(QEvent* event) override;

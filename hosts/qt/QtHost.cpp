@@ -146,7 +146,7 @@ void QtHost::SetIcon(WindowHandle w, int iconId, bool big) {
     // One window icon holds both images; the window manager picks the size.
     (void)big;
     QtDialogWindow* window = Window(w);
-    const QIcon icon = AppIcon::Load(iconId);
+    const QIcon icon = AppIcon::Load(window ? window->Template().FindIcon(iconId) : nullptr);
     if (window && !icon.isNull())
         window->setWindowIcon(icon);
 }
@@ -223,8 +223,14 @@ bool QtHost::Help(WindowHandle w, const std::string& helpPath, unsigned command,
     // Nothing stays open on behalf of the window, so there is nothing to release.
     if (command == HELP_QUIT)
         return true;
-    const QUrl url =
-        HelpLocator(QCoreApplication::applicationDirPath()).UrlFor(helpPath, command, data);
+    // A context names a dialog; its window is open, since the request comes from it.
+    std::vector<const DialogTemplate*> dialogs;
+    for (const auto& [handle, window] : m_windows) {
+        if (window)
+            dialogs.push_back(&window->Template());
+    }
+    const QUrl url = HelpLocator(QCoreApplication::applicationDirPath(), std::move(dialogs))
+                         .UrlFor(helpPath, command, data);
     return !url.isEmpty() && openUrl && openUrl(url);
 }
 

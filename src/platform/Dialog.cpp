@@ -190,5 +190,5 @@ void Dialog::OnCancel() {
 }
 
 void Dialog::OnHelp() {
-    WinHelp(kHelpDialogBase + static_cast<unsigned>(m_tpl.id), HELP_CONTEXT);
+    WinHelp(m_tpl.HelpContext(), HELP_CONTEXT);
 }

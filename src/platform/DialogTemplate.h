@@ -4,16 +4,44 @@
 #include <string>
 #include <vector>
 
-// Dialog templates, menus and strings as plain data. Every host realises the
-// same template; none re-describes it. Positions and sizes are dialog units of
+#include "platform/FrameworkStrings.h"
+
+// Dialog templates, menus, icons and strings as plain data. Every host
+// realises the same template; none re-describes it. A dialog template carries
+// everything a host needs to realise it: its controls, its menu bar, its
+// icon's pictures and its help topic. Positions and sizes are dialog units of
 // the template's font.
 
+// One picture of an icon: a square image, named by its file among the
+// program's icon pictures (data/icons). A host embeds those files and finds
+// each picture by that name.
+struct IconImage {
+    int size;          // width and height in pixels
+    std::string file;  // "zerant-16.png"
+};
+
+struct IconTemplate {
+    int id;
+    std::vector<IconImage> images;  // smallest first
+};
+
+struct MenuItemTemplate {
+    std::string text;                     // empty: separator
+    int command = 0;                      // 0 for a pop-up or a separator
+    std::vector<MenuItemTemplate> items;  // pop-up contents
+};
+
+struct MenuTemplate {
+    int id;
+    std::vector<MenuItemTemplate> items;
+};
+
 enum class ControlKind {
-    StaticText,    // left-aligned label
-    StaticIcon,    // icon given by iconId
-    Edit,          // one-line entry with border, scrolls horizontally
+    StaticText,  // left-aligned label
+    StaticIcon,  // shows its icon
+    Edit,        // one-line entry with border, scrolls horizontally
     GroupBox,
-    RadioButton,   // automatic radio button
+    RadioButton,  // automatic radio button
     PushButton,
     DefPushButton  // the default push button
 };
@@ -24,9 +52,9 @@ struct ControlTemplate {
     std::string text;
     int x, y, cx, cy;
     bool tabStop = false;
-    bool group = false;    // starts a group
-    bool noPrefix = false; // "&" is shown as it is, not as a mnemonic
-    int iconId = 0;        // StaticIcon only
+    bool group = false;                  // starts a group
+    bool noPrefix = false;               // "&" is shown as it is, not as a mnemonic
+    const IconTemplate* icon = nullptr;  // StaticIcon only
 };
 
 struct DialogTemplate {
@@ -35,20 +63,27 @@ struct DialogTemplate {
     int pointSize;
     std::string fontName;
     int cx, cy;
-    int menuId = 0;  // 0: no menu bar
+    const MenuTemplate* menu = nullptr;  // the menu bar; null: none
+    // The window's icon: the dialog sets it by its id (Host::SetIcon).
+    const IconTemplate* icon = nullptr;
+    // The anchor of this dialog's topic on the help page; a host opens help
+    // for HelpContext() there.
+    std::string helpAnchor;
     bool minimizeBox = false;
     bool systemMenu = true;
-    bool appWindow = false;  // shown on the taskbar
+    bool appWindow = false;                 // shown on the taskbar
     std::vector<ControlTemplate> controls;  // template order = tab order
-};
 
-struct MenuItemTemplate {
-    std::string text;  // empty: separator
-    int command = 0;   // 0 for a pop-up or a separator
-    std::vector<MenuItemTemplate> items;  // pop-up contents
-};
-
-struct MenuTemplate {
-    int id;
-    std::vector<MenuItemTemplate> items;
+    // The help context of the dialog: 0x20000 plus its resource number.
+    unsigned HelpContext() const { return kHelpDialogBase + static_cast<unsigned>(id); }
+    // The icon with that id among the window's and its controls', or null.
+    const IconTemplate* FindIcon(int iconId) const {
+        if (icon && icon->id == iconId)
+            return icon;
+        for (const ControlTemplate& c : controls) {
+            if (c.icon && c.icon->id == iconId)
+                return c.icon;
+        }
+        return nullptr;
+    }
 };

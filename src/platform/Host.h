@@ -89,8 +89,12 @@ public:
     // Window decorations.
     // False where the window manager owns the system menu.
     virtual bool HasSystemMenu(WindowHandle w) const = 0;
-    // Appends an item (an empty text appends a separator).
+    // Appends an item (an empty text appends a separator). The dialog gives
+    // ids that are multiples of 16 below the system's own commands; choosing
+    // the item reports its id through OnHostSysCommand.
     virtual void AppendSystemMenu(WindowHandle w, unsigned id, const std::string& text) = 0;
+    // Sets the window's big or small icon to the icon with that id in the
+    // window's template (DialogTemplate::FindIcon); an unknown id changes nothing.
     virtual void SetIcon(WindowHandle w, int iconId, bool big) = 0;
 
     // A modal box; gives the button chosen.
@@ -105,7 +109,9 @@ public:
     virtual void EnableWatch(SocketHandle s, bool enable) = 0;
     virtual void Unwatch(SocketHandle s) = 0;
 
-    // Help: false when the request cannot be carried out.
+    // Help: false when the request cannot be carried out. A HELP_CONTEXT
+    // request's data is the HelpContext() of a dialog whose window is open;
+    // its template's helpAnchor names the topic.
     virtual bool Help(WindowHandle w, const std::string& helpPath, unsigned command,
                       unsigned data) = 0;
 };

@@ -4,6 +4,26 @@ namespace {
 
 using K = ControlKind;
 
+// Icon 128, the application icon.
+const IconTemplate& MainIcon() {
+    static const IconTemplate icon{IDR_MAINFRAME, {{16, "zerant-16.png"}, {32, "zerant-32.png"}}};
+    return icon;
+}
+
+// Menu 133, the main window's menu bar.
+const MenuTemplate& MainMenu() {
+    static const MenuTemplate menu = [] {
+        MenuItemTemplate help{"&Help", 0, {}};
+        help.items = {
+            {"&Contents", ID_HELP_CONTENTS, {}},
+            {"", 0, {}},
+            {"&About", ID_HELP_ABOUT, {}},
+        };
+        return MenuTemplate{IDR_MENU, {help}};
+    }();
+    return menu;
+}
+
 DialogTemplate MakeMainDialog() {
     DialogTemplate d;
     d.id = IDD_ZERANT_DIALOG;
@@ -12,7 +32,9 @@ DialogTemplate MakeMainDialog() {
     d.fontName = "MS Sans Serif";
     d.cx = 316;
     d.cy = 159;
-    d.menuId = IDR_MENU;
+    d.menu = &MainMenu();
+    d.icon = &MainIcon();
+    d.helpAnchor = "main-window";
     d.minimizeBox = true;
     d.systemMenu = true;
     d.appWindow = true;
@@ -41,9 +63,10 @@ DialogTemplate MakeAboutDialog() {
     d.fontName = "MS Sans Serif";
     d.cx = 235;
     d.cy = 73;
+    d.helpAnchor = "about-box";
     d.systemMenu = true;
     ControlTemplate icon{K::StaticIcon, IDC_STATIC, "", 11, 17, 20, 20};
-    icon.iconId = IDR_MAINFRAME;
+    icon.icon = &MainIcon();
     ControlTemplate version{K::StaticText, IDC_STATIC, "Zerant Version 1.01.013", 45, 15, 119, 8,
                             false,         true};
     version.noPrefix = true;
@@ -58,16 +81,6 @@ DialogTemplate MakeAboutDialog() {
     return d;
 }
 
-MenuTemplate MakeMainMenu() {
-    MenuItemTemplate help{"&Help", 0, {}};
-    help.items = {
-        {"&Contents", ID_HELP_CONTENTS, {}},
-        {"", 0, {}},
-        {"&About", ID_HELP_ABOUT, {}},
-    };
-    return MenuTemplate{IDR_MENU, {help}};
-}
-
 }  // namespace
 
 const DialogTemplate& MainDialogTemplate() {
@@ -78,19 +91,6 @@ const DialogTemplate& MainDialogTemplate() {
 const DialogTemplate& AboutDialogTemplate() {
     static const DialogTemplate t = MakeAboutDialog();
     return t;
-}
-
-const MenuTemplate& MainMenuTemplate() {
-    static const MenuTemplate m = MakeMainMenu();
-    return m;
-}
-
-const DialogTemplate* FindDialogTemplate(int id) {
-    if (id == IDD_ZERANT_DIALOG)
-        return &MainDialogTemplate();
-    if (id == IDD_ABOUTBOX)
-        return &AboutDialogTemplate();
-    return nullptr;
 }
 
 std::string LoadString(int id) {

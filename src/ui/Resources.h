@@ -34,9 +34,8 @@ enum : int {
     IDS_SOCKETS_INIT_FAILED = 103,
 };
 
+// The templates carry their menu (133), icon (128) and help topic.
 const DialogTemplate& MainDialogTemplate();   // dialog 102
 const DialogTemplate& AboutDialogTemplate();  // dialog 100
-const MenuTemplate& MainMenuTemplate();       // menu 133
-const DialogTemplate* FindDialogTemplate(int id);
 // The string table; an empty text for an unknown number.
 std::string LoadString(int id);

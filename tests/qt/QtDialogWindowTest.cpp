@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <fstream>
 #include <memory>
 
 #include "QtTestSupport.h"
 #include "qt/DialogUnits.h"
 #include "qt/QtDialogWindow.h"
 #include "qt/QtHost.h"
+#include "support/TempDir.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -146,7 +148,7 @@ TEST_P(TemplateRealisation, FrameIsFixedWithoutMaximiseAndMinimiseAsTemplated) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
     const int menuHeight = window->MenuBar() ? window->MenuBar()->sizeHint().height() : 0;
     EXPECT_EQ(window->size(), window->Content()->size() + QSize(0, menuHeight));
-    EXPECT_EQ(window->MenuBar() != nullptr, tpl.menuId != 0);
+    EXPECT_EQ(window->MenuBar() != nullptr, tpl.menu != nullptr);
     window->hide();
 }
 
@@ -193,6 +195,45 @@ TEST_F(QtWindowTest, MenuBarCarriesTheHelpMenuAndReportsItsCommands) {
     items[0]->trigger();
     items[2]->trigger();
     EXPECT_EQ(events.commands, (std::vector<int>{ID_HELP_CONTENTS, ID_HELP_ABOUT}));
+}
+
+// The host knows no dialog of its own: another template gets the menu bar,
+// the icon and the help topic that it carries, and none of the main window's.
+TEST_F(QtWindowTest, AnotherTemplateGetsItsOwnMenuIconAndHelpTopic) {
+    const MenuTemplate menu{7, {{"&File", 0, {{"&Quit", 40001, {}}}}}};
+    const IconTemplate icon{9, {{32, "zerant-32.png"}}};
+    DialogTemplate tpl = MainDialogTemplate();
+    tpl.id = 300;
+    tpl.menu = &menu;
+    tpl.icon = &icon;
+    tpl.helpAnchor = "other";
+    QtDialogWindow* window = Open(tpl);
+
+    ASSERT_NE(window->MenuBar(), nullptr);
+    const QList<QAction*> top = window->MenuBar()->actions();
+    ASSERT_EQ(top.size(), 1);
+    EXPECT_EQ(top[0]->text(), "&File");
+    top[0]->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(events.commands, (std::vector<int>{40001}));
+
+    host.SetIcon(w, IDR_MAINFRAME, true);
+    EXPECT_TRUE(window->windowIcon().isNull()) << "icon 128 is not this window's";
+    host.SetIcon(w, 9, true);
+    EXPECT_EQ(window->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32)}));
+
+    TempDir dir;
+    std::ofstream(dir.Path() / "Zerant.html") << "page";
+    std::vector<QUrl> opened;
+    host.openUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    const std::string helpPath = (dir.Path() / "Zerant.HLP").string();
+    EXPECT_TRUE(host.Help(w, helpPath, HELP_CONTEXT, tpl.HelpContext()));
+    EXPECT_TRUE(host.Help(w, helpPath, HELP_CONTEXT, MainDialogTemplate().HelpContext()));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].fragment(), "other");
+    EXPECT_EQ(opened[1].fragment(), "") << "the main window is not open";
 }
 
 TEST_F(QtWindowTest, LabelsShowAmpersandsOnlyWhereTheTemplateSaysSo) {

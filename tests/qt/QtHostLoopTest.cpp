@@ -145,7 +145,8 @@ TEST(HelpLocatorTest, FindsThePageNextToTheExecutableThenTheInstalledOne) {
     const auto share = dir.Path() / "share" / "zerant";
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(share);
-    const HelpLocator locator(QString::fromStdString(bin.string()));
+    const HelpLocator locator(QString::fromStdString(bin.string()),
+                              {&MainDialogTemplate(), &AboutDialogTemplate()});
     const std::string helpPath = (bin / "Zerant.HLP").string();
     auto page = [](const std::filesystem::path& p) {
         return QFileInfo(QString::fromStdString(p.string())).absoluteFilePath();
