@@ -125,7 +125,7 @@ std::vector<std::uint16_t> BuildDialogTemplate(const DialogTemplate& tpl) {
         w.Word(static_cast<std::uint16_t>(c.id));  // -1 becomes 0xFFFF
         w.Ordinal(ControlClass(c.kind));
         if (c.kind == ControlKind::StaticIcon)
-            w.Ordinal(static_cast<std::uint16_t>(c.iconId));
+            w.Ordinal(static_cast<std::uint16_t>(c.icon ? c.icon->id : 0));
         else
             w.Text(c.text);
         w.Word(0);  // no creation data
