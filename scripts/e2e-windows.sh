@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# End to end under Wine: Zerant.exe on Xvfb, driven by xdotool, against the
+# Linux device emulator; then zerant-cli.exe get and set. Run by
+# scripts/test-windows.sh inside its private network namespace, with its Wine
+# prefix and server:   e2e-windows.sh BUILD_DIR ARTIFACT_DIR
+# Screenshots and the emulator's logs are kept in ARTIFACT_DIR.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$2"
+build=$(cd "$1" && pwd)
+art=$(cd "$2" && pwd)
+sim="$top/build/tools/devicesim/zerant-devicesim"
+
+# Never outside a private network namespace: Wine's sockets would be real.
+if ip -o link show | awk -F': ' '{print $2}' | grep -qvx lo; then
+    echo "e2e-windows.sh: refusing to run outside a private network namespace" >&2
+    exit 2
+fi
+: "${WINEPREFIX:?run through scripts/test-windows.sh}"
+
+rm -rf "$art"
+mkdir -p "$art"
+app="$art/app"
+mkdir -p "$app"
+cp "$build/hosts/win32/Zerant.exe" "$build/hosts/win32/Zerant.html" "$build/cli/zerant-cli.exe" \
+   "$build/tests/win32/DialogPeek.exe" "$app/"
+cd "$app"
+
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "passed: $*"; }
+
+Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:71
+simpid=""
+zerant=""
+cleanup() {
+    [ -n "$zerant" ] && kill "$zerant" 2>/dev/null || true
+    [ -n "$simpid" ] && kill "$simpid" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X71 ] && break; sleep 0.1; done
+
+peek() { ZERANT_DESKTOP=zerant WINEDEBUG=-all timeout 20 wine DialogPeek.exe "$@" 2>/dev/null | tr -d '\r'; }
+shot() { xwd -root -silent | convert xwd:- "$art/$1.png"; }
+# Waits until CONDITION (a command) succeeds, at most $1 tenths of a second.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+start_sim() {  # LOG [emulator options]
+    local log=$1
+    shift
+    "$sim" --device 00-40-96-0a-0b-0c=10.0.0.7 --assign-addresses --log "$art/$log" "$@" \
+        >>"$art/devicesim.out" 2>&1 &
+    simpid=$!
+    sleep 0.3
+}
+stop_sim() { kill "$simpid" 2>/dev/null || true; wait "$simpid" 2>/dev/null || true; simpid=""; }
+start_zerant() {
+    timeout 120 wine explorer /desktop=zerant,800x600 Zerant.exe >/dev/null 2>&1 &
+    zerant=$!
+    wait_for 300 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
+}
+stop_zerant() {
+    xdotool key alt+x  # Exit
+    wait_for 100 eval '! kill -0 "$zerant"' || kill "$zerant" 2>/dev/null || true
+    wait "$zerant" 2>/dev/null || true
+    zerant=""
+}
+click() {  # CONTROL_ID
+    local xy
+    xy=$(peek where Zerant "$1")
+    xdotool mousemove $xy click 1
+    sleep 0.2
+}
+# Types TEXT into the entry CONTROL_ID in place of what it holds.
+enter() {  # CONTROL_ID TEXT
+    click "$1"
+    xdotool key End shift+Home
+    xdotool type --delay 30 "$2"
+}
+text_is() { [ "$(peek text Zerant "$1")" = "$2" ]; }
+box_is() { [ "$(peek box Zerant)" = "$1" ]; }
+
+# 1. A lookup: the request's bytes and TTL in the emulator's log, the
+#    address in the IP entry.
+start_sim lookup.log
+if start_zerant; then
+    enter 1001 0a0b0c
+    xdotool key Return
+    if wait_for 50 text_is 1005 10.0.0.7; then
+        pass "lookup shows 10.0.0.7"
+    else
+        fail "lookup: the IP entry shows '$(peek text Zerant 1005)'"
+    fi
+    text_is 1001 00-40-96-0a-0b-0c || fail "the MAC entry is not normalised"
+    sleep 0.3
+    shot zerant-lookup
+    if grep -q 'to=224.0.1.40:2887 ttl=255 len=17 data=00 11 40 01 00 40 96 0A 0B 0C 00 00 00 00 00 00 01' \
+        "$art/lookup.log"; then
+        pass "lookup request bytes and TTL 255"
+    else
+        fail "lookup request not as expected: $(cat "$art/lookup.log")"
+    fi
+
+    # 2. A set exchange with an SSID.
+    click 1019
+    enter 1005 10.0.0.42
+    enter 1015 HomeNet
+    xdotool key Return
+    if wait_for 80 box_is "SSID was successfully set"; then
+        pass "set exchange: SSID was successfully set"
+    else
+        fail "set exchange: box '$(peek box Zerant)'"
+    fi
+    shot zerant-set
+    xdotool key Return  # closes the box
+    wait_for 30 text_is 1005 10.0.0.42 || fail "set: the IP entry shows '$(peek text Zerant 1005)'"
+    grep -q 'to=10.0.0.42:2887 .*48 6F 6D 65 4E 65 74' "$art/lookup.log" ||
+        fail "no SET SSID with HomeNet reached the device"
+    stop_zerant
+fi
+stop_sim
+
+# 3. UDP_PORT in the registry moves the multicast; as a string it counts as
+#    missing.
+key='HKCU\Software\Velmora Systems\Zerant\1.01.013'
+for case in "REG_DWORD 3000 3000" "REG_SZ 3000 2887"; do
+    set -- $case
+    timeout 60 wine reg add "$key" /v UDP_PORT /t "$1" /d "$2" /f >/dev/null 2>&1
+    start_sim "port-$1.log" --port "$3"
+    if start_zerant; then
+        enter 1001 0a0b0c
+        xdotool key Return
+        wait_for 50 text_is 1005 10.0.0.7 || fail "UDP_PORT $1 $2: no address"
+        grep -q "to=224.0.1.40:$3 ttl=255" "$art/port-$1.log" &&
+            pass "UDP_PORT as $1 \"$2\": multicast to port $3" ||
+            fail "UDP_PORT as $1 \"$2\": not sent to port $3"
+        stop_zerant
+    fi
+    stop_sim
+done
+timeout 60 wine reg delete "$key" /v UDP_PORT /f >/dev/null 2>&1 || true
+
+# 4. zerant-cli.exe get and set.
+start_sim cli.log
+got=$(timeout 60 wine zerant-cli.exe get 0a0b0c 2>"$art/cli-get.err" | tr -d '\r')
+[ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe get" || fail "zerant-cli.exe get printed '$got'"
+set_out=$(timeout 60 wine zerant-cli.exe set 0a0b0c 10.0.0.43 --ssid Office --yes --json \
+    2>"$art/cli-set.err" | tr -d '\r')
+case "$set_out" in
+    *'"ip":"10.0.0.43"'*'"result":"ok"'*) pass "zerant-cli.exe set" ;;
+    *) fail "zerant-cli.exe set printed '$set_out'" ;;
+esac
+grep -q 'to=10.0.0.43:2887 .*4F 66 66 69 63 65' "$art/cli.log" || fail "zerant-cli.exe set sent no SSID"
+stop_sim
+
+echo "e2e-windows: $((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
+[ "$failures" -eq 0 ]
