@@ -27,8 +27,9 @@ cp "$build/hosts/win32/Zerant.exe" "$build/hosts/win32/Zerant.html" "$build/cli/
 cd "$app"
 
 failures=0
+passes=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "passed: $*"; }
+pass() { echo "passed: $*"; passes=$((passes + 1)); }
 
 Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -43,7 +44,7 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 50); do [ -e /tmp/.X11-unix/X71 ] && break; sleep 0.1; done
 
-peek() { ZERANT_DESKTOP=zerant WINEDEBUG=-all timeout 20 wine DialogPeek.exe "$@" 2>/dev/null | tr -d '\r'; }
+peek() { ZERANT_DESKTOP=$desktop WINEDEBUG=-all timeout 20 wine DialogPeek.exe "$@" 2>/dev/null | tr -d '\r'; }
 shot() { xwd -root -silent | convert xwd:- "$art/$1.png"; }
 # Waits until CONDITION (a command) succeeds, at most $1 tenths of a second.
 wait_for() {
@@ -61,14 +62,25 @@ start_sim() {  # LOG [emulator options]
     sleep 0.3
 }
 stop_sim() { kill "$simpid" 2>/dev/null || true; wait "$simpid" 2>/dev/null || true; simpid=""; }
+# Each window gets a desktop of its own, so that no window of an earlier
+# start can be taken for it.
+runs=0
+desktop=zerant0
 start_zerant() {
-    timeout 120 wine explorer /desktop=zerant,800x600 Zerant.exe >/dev/null 2>&1 &
+    runs=$((runs + 1))
+    desktop=zerant$runs
+    timeout 120 wine explorer /desktop=$desktop,800x600 Zerant.exe >/dev/null 2>&1 &
     zerant=$!
     wait_for 300 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
 }
+gone() { ! peek where Zerant 1001; }
 stop_zerant() {
     xdotool key alt+x  # Exit
-    wait_for 100 eval '! kill -0 "$zerant"' || kill "$zerant" 2>/dev/null || true
+    if ! wait_for 100 gone; then
+        fail "Exit did not close the window"
+        timeout 20 wine taskkill /F /IM Zerant.exe >/dev/null 2>&1 || true
+    fi
+    kill "$zerant" 2>/dev/null || true
     wait "$zerant" 2>/dev/null || true
     zerant=""
 }
@@ -160,5 +172,5 @@ esac
 grep -q 'to=10.0.0.43:2887 .*4F 66 66 69 63 65' "$art/cli.log" || fail "zerant-cli.exe set sent no SSID"
 stop_sim
 
-echo "e2e-windows: $((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
+echo "e2e-windows: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

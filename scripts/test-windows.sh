@@ -19,8 +19,10 @@ if [ "${1:-}" = "--inside" ]; then
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
     rm -rf "$WINEPREFIX"
+    # Every Wine process of the prefix goes with its server, whatever happens.
+    trap 'wineserver -k 2>/dev/null || true' EXIT
     timeout 180 wineboot -i >/dev/null 2>&1 || true
-    wineserver -p
+    wineserver -p || true  # already running after wineboot: fine
     timeout 60 wine cmd /c exit >/dev/null 2>&1 || true
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
@@ -34,7 +36,6 @@ if [ "${1:-}" = "--inside" ]; then
             "$top/scripts/e2e-windows.sh" "$out/$arch" "$out/artifacts/$arch" || status=1
         done
     fi
-    wineserver -k || true
     exit "$status"
 fi
 
