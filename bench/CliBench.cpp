@@ -11,9 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,11 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,30 +69,11 @@ int RunClient() {
     return 0;
 }
 
-// Runs argv with stdout and stderr to /dev/null; gives the wall time, or a
-// negative one when it did not exit with 0.
+// Runs argv with standard input /dev/null; gives the wall time, or a negative
+// one when it did not exit with 0.
 double TimeProcess(const std::vector<std::string>& args) {
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv;
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    const ChildRun run = RunChild({.argv = args, .input = "/dev/null"}, std::chrono::seconds(30));
+    return run.exitCode == 0 ? std::chrono::duration<double>(run.wall).count() : -1;
 }
 
 double Median(std::vector<double> values) {

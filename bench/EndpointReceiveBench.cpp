@@ -24,7 +24,7 @@
 #include "net/CDeviceSocket.h"
 #include "net/ReplyReceiver.h"
 #include "platform/Application.h"
-#include "platform/SettingsStore.h"
+#include "support/MemorySettings.h"
 #include "support/PrivateNetwork.h"
 
 namespace {
@@ -33,21 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kDatagramSize = 42;
 constexpr int kRounds = 3;
-
-// A settings section that exists and holds no values: defaults, Debug off.
-class EmptySettings : public SettingsStore {
-    class Key : public SettingsKey {
-    public:
-        std::optional<std::uint32_t> QueryDword(const std::string&) const override {
-            return std::nullopt;
-        }
-    };
-
-public:
-    SettingsOpen OpenSection(const SettingsPath&) override { return {std::make_unique<Key>(), 0}; }
-    SettingsOpen CreateSection(const SettingsPath& path) override { return OpenSection(path); }
-    std::string ErrorText(int) const override { return {}; }
-};
 
 // Sends `count` datagrams to 127.0.0.1:port as fast as the kernel takes them.
 class Flood {
@@ -100,9 +85,10 @@ private:
 
 Result MeasureEndpoint(int count) {
     HeadlessHost host;
-    EmptySettings settings;
+    // A section that exists and holds no values: defaults, Debug off.
+    MemorySettings settings;
     Application app(host, settings, "/opt/zerant/Zerant");
-    CDeviceSocket endpoint(app, CDeviceSocket::kDefaultPort);
+    CDeviceSocket endpoint(app, kDefaultUdpPort);
     unsigned char request[2048] = {};
     unsigned char reply[2048] = {};
     Counter counter(endpoint);

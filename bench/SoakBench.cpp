@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     // The first lookup creates the socket; the memory is taken after it.
     host.Click(w, IDC_ACTION);
-    host.RunUntil([&] { return dlg.m_nState == 0; }, 3000);
+    host.RunUntil([&] { return dlg.m_nState == CZerantDlg::kIdle; }, 3000);
     const std::size_t rssStart = ResidentKb();
 
     int completed = 0;
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < lookups; ++i) {
         host.Type(w, IDC_IP_ADDRESS, "");
         host.Click(w, IDC_ACTION);
-        while (dlg.m_nState != 0 && host.PumpSockets(2000) > 0) {
+        while (dlg.m_nState != CZerantDlg::kIdle && host.PumpSockets(2000) > 0) {
         }
-        if (dlg.m_nState == 0 && host.GetText(w, IDC_IP_ADDRESS) == "127.0.0.7")
+        if (dlg.m_nState == CZerantDlg::kIdle && host.GetText(w, IDC_IP_ADDRESS) == "127.0.0.7")
             ++completed;
         host.boxes.clear();
     }

@@ -17,6 +17,7 @@
 #endif
 
 #include "CsvReader.h"
+#include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
 
@@ -85,16 +86,17 @@ std::string ReadHeader(const CsvRecord& header, Columns& columns) {
 std::string CheckBatchRow(BatchRow& row) {
     std::string mac = row.mac;
     if (!ValidateMacText(mac))
-        return "Invalid MAC ID \"" + row.mac + "\"";
+        return std::string(ExchangeMessages::kInvalidMacId) + " \"" + row.mac + "\"";
     row.normalisedMac = mac;
     if (row.ip.size() > kIpEntryLimit) {
-        return "Invalid IP Address \"" + row.ip + "\": longer than " +
-               std::to_string(kIpEntryLimit) + " characters";
+        return std::string(ExchangeMessages::kInvalidIpAddress) + " \"" + row.ip +
+               "\": longer than " + std::to_string(kIpEntryLimit) + " characters";
     }
     if (!ValidateIpText(row.ip))
-        return "Invalid IP Address \"" + row.ip + "\"";
+        return std::string(ExchangeMessages::kInvalidIpAddress) + " \"" + row.ip + "\"";
     if (!row.ssid.empty() && !CDevicePacket::SsidFits(row.ssid)) {
-        return "SSID too long: " + std::to_string(row.ssid.size()) + " bytes, at most " +
+        return std::string(ExchangeMessages::kSsidTooLong) + ": " +
+               std::to_string(row.ssid.size()) + " bytes, at most " +
                std::to_string(CDevicePacket::kMaxSsidValue) + " fit";
     }
     return {};

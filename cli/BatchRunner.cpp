@@ -20,18 +20,18 @@ public:
         ++m_skipped;
         m_err << Prefix() << "line " << row.line << " skipped: " << TerminalText(row.problem)
               << '\n';
-        Json(row, row.mac, {}, "invalid-input", row.problem);
+        Json(row, row.mac, {}, ExchangeResult::InvalidInput, row.problem);
     }
 
     void Done(const BatchRow& row, const ExchangeOutcome& outcome) {
         ++m_index;
-        if (outcome.result == "ok") {
+        if (outcome.result == ExchangeResult::Ok) {
             ++m_ok;
         } else {
             ++m_failed;
         }
         m_err << Prefix() << TerminalText(outcome.mac.empty() ? row.mac : outcome.mac) << ' '
-              << outcome.result;
+              << ResultWord(outcome.result);
         if (!outcome.ip.empty())
             m_err << ' ' << outcome.ip;
         if (!outcome.message.empty())
@@ -58,7 +58,7 @@ private:
     }
 
     void Json(const BatchRow& row, const std::string& mac, const std::string& ip,
-              const std::string& result, const std::string& message) {
+              ExchangeResult result, const std::string& message) {
         if (!m_options.json)
             return;
         JsonWriter json;
@@ -66,7 +66,7 @@ private:
             .Field("mac", mac)
             .Field("ip", ip)
             .Field("ssid", row.ssid)
-            .Field("result", result)
+            .Field("result", ResultWord(result))
             .Field("message", message);
         if (m_options.dryRun)
             json.Field("dryRun", true);
@@ -110,7 +110,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
     if (options.dryRun) {
         runRows([](const BatchRow& row) {
             ExchangeOutcome checked;
-            checked.result = "ok";
+            checked.result = ExchangeResult::Ok;
             checked.mac = row.normalisedMac;
             checked.ip = row.ip;
             checked.message = "not sent";
@@ -127,7 +127,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
         // The start-up failed (its box is printed): no row was sent.
         runRows([&](const BatchRow& row) {
             ExchangeOutcome failed;
-            failed.result = "error";
+            failed.result = ExchangeResult::Error;
             failed.mac = row.mac;
             failed.message = session.LastBoxText();
             return failed;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "exchange/ExchangeMessages.h"
+
 namespace {
 
 bool ParsePort(const std::string& text, std::uint32_t& port) {
@@ -223,7 +225,8 @@ Options:
                  error
   --port N       multicast the requests to port N (1 to 65535) for this run,
                  instead of the UDP_PORT setting
-  --debug        show the endpoint's diagnostics for this run
+  --debug        show the endpoint's diagnostics for this run, and each
+                 settings value that was refused (file, line, default used)
   -h, --help     show this text
   --version      show the version
 
@@ -234,8 +237,10 @@ prints a progress line per row and a summary on standard error.
 Exit status:
   0  success
   1  any other failure, results that could not be written among them
-  2  usage error or refused input (Invalid MAC ID, Invalid IP Address,
-     SSID too long, an argument longer than its entry takes, a FILE that
+  2  usage error or refused input ()" +
+           std::string(ExchangeMessages::kInvalidMacId) + ", " +
+           ExchangeMessages::kInvalidIpAddress + ",\n     " + ExchangeMessages::kSsidTooLong +
+           R"(, an argument longer than its entry takes, a FILE that
      cannot be read or has no valid header)
   3  the device does not answer (any time-out)
   4  the device refused the SSID, or the question was answered No

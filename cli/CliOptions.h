@@ -18,7 +18,7 @@
 
 enum class CliCommand { None, Get, Set, Batch };
 
-// How the question "Device has a different IP assigned: ..." is answered.
+// How the question about a device that reports a different address is answered.
 enum class CliAnswer { Ask, Yes, No };
 
 struct CliOptions {

@@ -7,17 +7,18 @@
 #include "JsonWriter.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
+#include "exchange/ExchangeMessages.h"
 
 namespace {
 
 // For refused input, the argument as it was given, with every invisible
 // character spelled out, and what the entry takes.
 std::string RefusedArgument(const CliOptions& options, const std::string& boxText) {
-    if (boxText == "Invalid MAC ID") {
+    if (boxText == ExchangeMessages::kInvalidMacId) {
         return "the MAC address given is " + JsonWriter::Quote(options.mac) +
                "; it takes 6 or 12 hexadecimal digits, or six pairs with separators";
     }
-    if (boxText == "Invalid IP Address") {
+    if (boxText == ExchangeMessages::kInvalidIpAddress) {
         return "the IP address given is " + JsonWriter::Quote(options.ip) +
                "; it takes a dotted IPv4 address such as 10.0.0.7";
     }
@@ -33,7 +34,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
             set ? session.Set(options.mac, options.ip, options.ssid) : session.Lookup(options.mac);
     });
     if (!opened) {
-        outcome.result = "error";
+        outcome.result = ExchangeResult::Error;
         outcome.mac = options.mac;
         outcome.message = session.LastBoxText();
     }
@@ -44,19 +45,19 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
             .Field("ip", outcome.ip);
         if (set)
             json.Field("ssid", options.ssid);
-        json.Field("result", outcome.result).Field("message", outcome.message);
+        json.Field("result", ResultWord(outcome.result)).Field("message", outcome.message);
         out << json.Text() << '\n';
-    } else if (outcome.result == "ok" || outcome.result == "refused") {
+    } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused) {
         out << outcome.ip << '\n';
         if (set && !outcome.verdict.empty())
             out << outcome.verdict << '\n';
     }
-    if (outcome.result == "invalid-input") {
+    if (outcome.result == ExchangeResult::InvalidInput) {
         if (const std::string refused = RefusedArgument(options, outcome.message); !refused.empty())
             err << "zerant-cli: " << TerminalText(refused) << '\n';
     }
     // An outcome that no box explains is explained here.
-    if (outcome.result == "error" && !outcome.message.empty() &&
+    if (outcome.result == ExchangeResult::Error && !outcome.message.empty() &&
         outcome.message != session.LastBoxText())
         err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
     out.flush();

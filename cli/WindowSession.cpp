@@ -1,26 +1,19 @@
 #include "WindowSession.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
+#include "exchange/ExchangeMessages.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kInputErrorCaption = "Input Error";
-constexpr const char* kNoAnswerPrefix = "Device does not answer";
-constexpr const char* kSsidNoAnswer = "Device does not answer for SET SSID";
-constexpr const char* kSsidSuccess = "SSID was successfully set";
-constexpr const char* kSsidRefusals[] = {
-    "SSID update failed: Invalid configuration",
-    "SSID update failed: Already configured",
-    "Invalid response from device",
-};
+using namespace ExchangeMessages;
 
 // A path whose title is "Zerant", next to this executable, so that the
 // settings are read from the window's own key.
@@ -29,27 +22,16 @@ std::string ApplicationPath() {
     return dir.empty() ? std::string("Zerant") : dir + "/Zerant";
 }
 
+bool IsNoAnswer(const std::string& text) {
+    return text == kNoAnswer || text == kNoAnswerSetIp || text == kNoAnswerSetSsid;
+}
+
 bool IsRefusal(const std::string& text) {
-    for (const char* refusal : kSsidRefusals) {
-        if (text == refusal)
-            return true;
-    }
-    return false;
+    return text == kSsidInvalidConfiguration || text == kSsidAlreadyConfigured ||
+           text == kInvalidResponse;
 }
 
 }  // namespace
-
-int ExitCodeFor(const std::string& result) {
-    if (result == "ok")
-        return kExitOk;
-    if (result == "invalid-input")
-        return kExitUsage;
-    if (result == "no-answer")
-        return kExitNoAnswer;
-    if (result == "refused" || result == "declined")
-        return kExitRefused;
-    return kExitError;
-}
 
 WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
     : m_options(options),
@@ -71,8 +53,10 @@ bool WindowSession::Run(const std::function<void()>& work) {
         m_dlg = &dlg;
         if (m_options.port)
             dlg.m_socket.m_nPort = *m_options.port;
-        if (m_options.debug)
+        if (m_options.debug) {
             dlg.m_socket.m_nDebug = 1;
+            PrintSettingsNotes(dlg);
+        }
     };
     m_host.onModal = [&](WindowHandle w) {
         if (!m_dlg || opened || w != m_dlg->Handle())
@@ -95,6 +79,19 @@ bool WindowSession::Run(const std::function<void()>& work) {
     return opened;
 }
 
+void WindowSession::PrintSettingsNotes(const CZerantDlg& dlg) const {
+    // Both readings read the same file here, so a value refused by both is
+    // told once.
+    std::vector<std::string> notes = m_app.m_settingsNotes;
+    for (const std::string& note : dlg.m_socket.m_settingsNotes) {
+        if (std::find(notes.begin(), notes.end(), note) == notes.end())
+            notes.push_back(note);
+    }
+    for (const std::string& note : notes)
+        m_err << "zerant-cli: settings: " << TerminalText(note) << '\n';
+    m_err.flush();
+}
+
 ExchangeOutcome WindowSession::Lookup(const std::string& mac) {
     return Exchange(false, mac, {}, {});
 }
@@ -109,7 +106,7 @@ bool WindowSession::TypeEntry(int id, const std::string& text, const char* what,
     if (m_host.Type(m_wnd, id, text))
         return true;
     const HeadlessHost::Control* entry = m_host.FindControl(m_wnd, id);
-    outcome.result = "invalid-input";
+    outcome.result = ExchangeResult::InvalidInput;
     outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
     if (entry && entry->limit >= 0) {
         outcome.message = std::string(what) + " is longer than the " +
@@ -136,7 +133,7 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
                 !TypeEntry(IDC_SSID, ssid, "the SSID", outcome)))
         return outcome;
     if (!m_dlg->IsItemEnabled(IDC_ACTION)) {
-        outcome.result = "error";
+        outcome.result = ExchangeResult::Error;
         outcome.message = "the window is still busy with an earlier exchange";
         return outcome;
     }
@@ -146,7 +143,7 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
             if (box.caption == kInputErrorCaption)
                 return true;
         }
-        return m_dlg->m_nState == 0 && m_dlg->IsItemEnabled(IDC_ACTION);
+        return m_dlg->m_nState == CZerantDlg::kIdle && m_dlg->IsItemEnabled(IDC_ACTION);
     };
     m_inExchange = true;
     m_host.Click(m_wnd, IDC_ACTION);
@@ -175,9 +172,9 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         outcome.message = box.text;
         if (box.caption == kInputErrorCaption) {
             inputError = true;
-        } else if (box.text.starts_with(kNoAnswerPrefix)) {
+        } else if (IsNoAnswer(box.text)) {
             noAnswer = true;
-        } else if (box.text == kSsidSuccess) {
+        } else if (box.text == kSsidSet) {
             outcome.verdict = box.text;
         } else if (IsRefusal(box.text)) {
             refused = true;
@@ -185,23 +182,23 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         }
     }
     if (inputError) {
-        outcome.result = "invalid-input";
+        outcome.result = ExchangeResult::InvalidInput;
     } else if (noAnswer) {
-        outcome.result = "no-answer";
+        outcome.result = ExchangeResult::NoAnswer;
         outcome.ip = m_reportedIp;  // set only when the address was read back
     } else if (m_declined) {
-        outcome.result = "declined";
+        outcome.result = ExchangeResult::Declined;
         outcome.ip = m_reportedIp;
     } else if (refused) {
-        outcome.result = "refused";
+        outcome.result = ExchangeResult::Refused;
         outcome.ip = entryIp;
     } else if (capped) {
-        outcome.result = "error";
+        outcome.result = ExchangeResult::Error;
         outcome.message = "no outcome within " + std::to_string(kExchangeCap.count()) + " seconds";
     } else if (!set && entryIp.empty()) {
-        outcome.result = "error";
+        outcome.result = ExchangeResult::Error;
     } else {
-        outcome.result = "ok";
+        outcome.result = ExchangeResult::Ok;
         outcome.ip = entryIp;
     }
 }
@@ -214,7 +211,7 @@ int WindowSession::OnBox(const BoxRequest& box) {
         m_boxes.push_back(box);
     // The address is set and read back before the SSID step; the window
     // clears its entry at this time-out, the reply half still holds it.
-    if (m_inExchange && box.text == kSsidNoAnswer)
+    if (m_inExchange && box.text == kNoAnswerSetSsid)
         m_reportedIp = m_dlg->m_packet.FormatReplyIp();
     if (box.buttons != BoxButtons::YesNo)
         return IDOK;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "ExchangeResult.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "platform/SettingsStore.h"
@@ -16,16 +17,12 @@ class CZerantDlg;
 
 // What one exchange of the window came to.
 struct ExchangeOutcome {
-    // ok, invalid-input, no-answer, refused, declined or error.
-    std::string result;
+    ExchangeResult result = ExchangeResult::Error;
     std::string mac;      // the MAC entry afterwards: normalised when it was accepted
     std::string ip;       // the address the device reported; empty when none
     std::string message;  // the text of the last box of the exchange; empty when none
     std::string verdict;  // the device's SSID verdict, when one came
 };
-
-// The exit code for a result.
-int ExitCodeFor(const std::string& result);
 
 // The main window of Zerant, run over the headless host in real time (a 100
 // ms timer, so every time-out is the window's) with the user's settings, and
@@ -60,6 +57,7 @@ private:
     ExchangeOutcome Exchange(bool set, const std::string& mac, const std::string& ip,
                              const std::string& ssid);
     bool TypeEntry(int id, const std::string& text, const char* what, ExchangeOutcome& outcome);
+    void PrintSettingsNotes(const CZerantDlg& dlg) const;
     int OnBox(const BoxRequest& box);
     int Answer(const BoxRequest& question);
     void Classify(ExchangeOutcome& outcome, bool set, bool capped) const;

@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "FixedSettings.h"
 #include "FuzzCheck.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
+#include "support/MemorySettings.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ void CheckIp(const CDevicePacket& packet, const std::string& text) {
 
 struct Fixture {
     HeadlessHost host;
-    FixedSettings settings;
+    MemorySettings settings;
     Application app{host, settings, "/opt/zerant/Zerant"};
     CDevicePacket packet{app};
 };

@@ -19,10 +19,7 @@
 // 17 for an SSID verdict); and however the datagrams fell, ticks always bring
 // the window back to idle with the action button enabled.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "FixedSettings.h"
 #include "FuzzCheck.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
+#include "support/MemorySettings.h"
 #include "support/PrivateNetwork.h"
+#include "support/ReplyDatagram.h"
+#include "support/UdpPeer.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -53,12 +52,12 @@ enum Situation { kIdle, kLookup, kReadback, kSsid };
 
 struct Fixture {
     HeadlessHost host;
-    FixedSettings settings;
+    MemorySettings settings;
     Application app{host, settings, "/opt/zerant/Zerant"};
     CDeviceSocket* socket = nullptr;
     CZerantDlg* dlg = nullptr;
     WindowHandle w = kNoWindow;
-    int peer = -1;
+    UdpPeer peer;
     unsigned port = 0;
 
     // Delivered inside the next box that opens.
@@ -70,13 +69,7 @@ struct Fixture {
 Fixture* g_fixture = nullptr;
 
 void Send(const std::uint8_t* bytes, std::size_t size) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(g_fixture->port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const ssize_t sent =
-        sendto(g_fixture->peer, bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    FUZZ_CHECK(sent == static_cast<ssize_t>(size));
+    FUZZ_CHECK(g_fixture->peer.SendTo("127.0.0.1", g_fixture->port, Bytes(bytes, bytes + size)));
 }
 
 // Sends one datagram and lets the host announce it; an empty one is never
@@ -87,15 +80,11 @@ void Deliver(const std::uint8_t* bytes, std::size_t size) {
     FUZZ_CHECK(size == 0 || delivered == 1);
 }
 
-std::vector<std::uint8_t> Reply(unsigned char kind, unsigned char status) {
-    std::vector<std::uint8_t> reply(42, 0);
-    reply[1] = 42;
-    reply[2] = kind;
-    reply[3] = 1;
-    std::memcpy(reply.data() + 10, kMacBytes, 6);
-    reply[16] = status;
-    std::memcpy(reply.data() + 38, kIpBytes, 4);
-    return reply;
+Bytes Reply(unsigned char kind, unsigned char status) {
+    return ReplyDatagram({.kind = kind,
+                          .deviceMac = Bytes(std::begin(kMacBytes), std::end(kMacBytes)),
+                          .status = status,
+                          .ip = Bytes(std::begin(kIpBytes), std::end(kIpBytes))});
 }
 
 int AnswerBox(const BoxRequest& box) {
@@ -141,7 +130,7 @@ void StartIn(Situation situation, bool withSsid) {
     f.host.Type(f.w, IDC_SSID, withSsid || situation == kSsid ? "home" : "");
     f.host.Click(f.w, IDC_ACTION);
     if (situation == kSsid) {
-        const std::vector<std::uint8_t> readback = Reply(0x40, 0);
+        const Bytes readback = Reply(0x40, 0);
         Deliver(readback.data(), readback.size());
         FUZZ_CHECK(f.dlg->m_nSetPhase == 2);
     }
@@ -249,11 +238,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_CHECK(f.port != 0);
     BackToIdle();
 
-    f.peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    FUZZ_CHECK(f.peer >= 0);
     // Room for the largest datagram in flight at once.
     const int size = 1 << 20;
-    setsockopt(f.peer, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    setsockopt(f.peer.Handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     return 0;
 }
 

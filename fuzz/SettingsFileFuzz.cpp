@@ -10,9 +10,11 @@
 // - It adds nothing when the section could already be opened.
 // - After a CreateSection that succeeded the section opens read-only.
 // - Both keys read the same values, and those are the values of a plain
-//   reading of the file: LF or CRLF lines, blanks trimmed, the first section
-//   of the name, the first line of a value name, decimal or 0x hexadecimal
-//   numbers that fit 32 bits; a file holding a NUL byte opens nothing.
+//   reading of the file: a leading UTF-8 byte-order mark left out, LF or
+//   CRLF lines, blanks trimmed, names compared ignoring ASCII letter case,
+//   the first section of the name, the first line of a value name, decimal
+//   or 0x hexadecimal numbers that fit 32 bits; a file holding a NUL byte
+//   opens nothing.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -82,6 +84,18 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Equal but for the case of ASCII letters.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 std::optional<std::uint32_t> Number(std::string_view text) {
     unsigned base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -118,6 +132,8 @@ Reading Read(std::string_view file, std::string_view section, std::string_view n
     Reading reading;
     bool inSection = false;
     bool named = false;
+    if (file.starts_with("\xEF\xBB\xBF"))
+        file.remove_prefix(3);
     while (!file.empty()) {
         const std::size_t end = file.find('\n');
         std::string_view line = file.substr(0, end);
@@ -130,12 +146,14 @@ Reading Read(std::string_view file, std::string_view section, std::string_view n
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            inSection = !reading.found && line.substr(1, line.size() - 2) == section;
+            inSection =
+                !reading.found && EqualIgnoringCase(line.substr(1, line.size() - 2), section);
             reading.found = reading.found || inSection;
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (!inSection || named || eq == std::string_view::npos || Trim(line.substr(0, eq)) != name)
+        if (!inSection || named || eq == std::string_view::npos ||
+            !EqualIgnoringCase(Trim(line.substr(0, eq)), name))
             continue;
         named = true;
         reading.value = Number(Trim(line.substr(eq + 1)));

@@ -21,11 +21,11 @@
 #include <cstring>
 #include <string>
 
-#include "FixedSettings.h"
 #include "FuzzCheck.h"
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
 #include "protocol/CDevicePacket.h"
+#include "support/MemorySettings.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr std::size_t kMaxRepeated = 5000;
 
 struct Fixture {
     HeadlessHost host;
-    FixedSettings settings;
+    MemorySettings settings;
     Application app{host, settings, "/opt/zerant/Zerant"};
     CDevicePacket packet{app};
 };

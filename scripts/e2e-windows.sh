@@ -56,6 +56,8 @@ wait_for() {
 start_sim() {  # LOG [emulator options]
     local log=$1
     shift
+    # Addresses that an earlier emulator gave its devices stay on lo.
+    ip -4 addr flush dev lo scope global 2>/dev/null || true
     "$sim" --device 00-40-96-0a-0b-0c=10.0.0.7 --assign-addresses --log "$art/$log" "$@" \
         >>"$art/devicesim.out" 2>&1 &
     simpid=$!
@@ -150,6 +152,7 @@ for case in "REG_DWORD 3000 3000" "REG_SZ 3000 2887"; do
         enter 1001 0a0b0c
         xdotool key Return
         wait_for 50 text_is 1005 10.0.0.7 || fail "UDP_PORT $1 $2: no address"
+        shot "zerant-port-$1"
         grep -q "to=224.0.1.40:$3 ttl=255" "$art/port-$1.log" &&
             pass "UDP_PORT as $1 \"$2\": multicast to port $3" ||
             fail "UDP_PORT as $1 \"$2\": not sent to port $3"

@@ -10,6 +10,7 @@ packages=(
     iproute2 util-linux
     xvfb xauth xdotool x11-apps
     clang libclang-rt-dev
+    tshark
 )
 
 missing=()
@@ -25,4 +26,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+# tshark's wireshark-common asks whether to make dumpcap setuid: it must not
+# ask, and the answer is no (the tests capture inside their own namespaces).
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"

@@ -18,7 +18,8 @@ bool CZerantApp::InitInstance() {
 
     // The settings live under "Velmora Systems", profile the title: the read
     // creates the missing keys of that path and nothing else.
-    m_nUdpPort = ReadStartupPort(Settings(), Title());
+    m_settingsNotes.clear();
+    m_nUdpPort = ReadStartupPort(Settings(), Title(), &m_settingsNotes);
 
     {
         // Constructing the window constructs its endpoint, which reads the

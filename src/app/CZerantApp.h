@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/Application.h"
@@ -14,7 +16,6 @@ class CZerantApp : public Application {
 public:
     static constexpr const char* kCompany = kSettingsCompany;
     static constexpr const char* kSection = kSettingsSection;
-    static constexpr std::uint32_t kDefaultPort = kDefaultUdpPort;
 
     CZerantApp(Host& host, SettingsStore& settings, std::string_view executablePath);
 
@@ -23,7 +24,10 @@ public:
     bool InitInstance();
 
     // UDP_PORT as start-up read it, 2887 when it cannot be read.
-    std::uint32_t m_nUdpPort = kDefaultPort;
+    std::uint32_t m_nUdpPort = kDefaultUdpPort;
+    // What the start-up's reading refused, one line each (see ReadUdpPort);
+    // the window shows none of it, zerant-cli --debug prints it.
+    std::vector<std::string> m_settingsNotes;
 
     // Called with the main window once it is constructed, before its modal
     // run (the command line fills the entries from here).

@@ -1,11 +1,10 @@
 #include "app/StartupSettings.h"
 
-#include "app/CZerantApp.h"
-
-std::uint32_t ReadStartupPort(SettingsStore& store, const std::string& title) {
-    const SettingsOpen open =
-        store.CreateSection({CZerantApp::kCompany, title, CZerantApp::kSection});
+std::uint32_t ReadStartupPort(SettingsStore& store, const std::string& title,
+                              std::vector<std::string>* notes) {
+    const SettingsOpen open = store.CreateSection({kSettingsCompany, title, kSettingsSection});
     if (!open.key)
-        return CZerantApp::kDefaultPort;
-    return open.key->QueryDword("UDP_PORT").value_or(CZerantApp::kDefaultPort);
+        return kDefaultUdpPort;
+    std::vector<std::string> unused;
+    return ReadUdpPort(*open.key, notes ? *notes : unused);
 }

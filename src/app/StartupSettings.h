@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/SettingsStore.h"
@@ -11,5 +12,7 @@
 
 // The start-up's reading: UDP_PORT from "Velmora Systems"/title/"1.01.013",
 // creating each missing key on that path. Any failure gives 2887; nothing is
-// reported.
-std::uint32_t ReadStartupPort(SettingsStore& store, const std::string& title);
+// reported. A value that is there and refused (see ReadUdpPort) adds a note
+// to notes when given.
+std::uint32_t ReadStartupPort(SettingsStore& store, const std::string& title,
+                              std::vector<std::string>* notes = nullptr);

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "exchange/ExchangeMessages.h"
 #include "platform/Application.h"
+#include "platform/AsciiCase.h"
 #include "ui/CZerantDlg.h"
 
 namespace {
+
+using namespace ExchangeMessages;
 
 constexpr const char* kZeroMac = "00-00-00-00-00-00";
 constexpr std::uint32_t kLookupTimeoutTicks = 20;
@@ -26,38 +30,10 @@ constexpr unsigned char kSsidReplyKind = 0x42;
 constexpr std::int32_t kMinAddressReply = kIpOffset + 4;   // MAC and IP address
 constexpr std::int32_t kMinSsidReply = kStatusOffset + 1;  // kind and status
 
-// ASCII letters only: the texts are single bytes and MAC texts hold nothing else.
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // A datagram that holds a MAC and an IP address and names the typed device.
 bool AddressReplyFrom(const unsigned char* reply, std::int32_t length, const std::string& mac) {
     return length >= kMinAddressReply &&
-           EqualIgnoringCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
-}
-
-const char* SsidVerdict(int status) {
-    switch (status) {
-        case 0:
-            return "SSID was successfully set";
-        case 1:
-            return "SSID update failed: Invalid configuration";
-        case 2:
-            return "SSID update failed: Already configured";
-        default:
-            return "Invalid response from device";
-    }
+           EqualIgnoringAsciiCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
 }
 
 // Multicasts the request just built, with the reply half to receive into,
@@ -83,28 +59,28 @@ void CZerantDlg::OnAction() {
 
     // Both functions begin with the MAC text.
     if (!ValidateMacId()) {
-        MessageBox("Invalid MAC ID", "Input Error");
+        MessageBox(kInvalidMacId, kInputErrorCaption);
         return;
     }
     if (m_bGetMode != 0) {
         m_nTimeoutTicks = kLookupTimeoutTicks;
-        m_nState = 1;
+        m_nState = kLookup;
         StartGetIp();
         return;
     }
 
     m_packet.SetDeviceMac(m_strMacId);
     if (!ValidateIpAddress()) {
-        MessageBox("Invalid IP Address", "Input Error");
+        MessageBox(kInvalidIpAddress, kInputErrorCaption);
         return;
     }
     // A SET SSID request that would not fit the request half cannot be built:
     // refuse the whole exchange before anything is sent.
     if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
-        MessageBox("SSID too long", "Input Error");
+        MessageBox(kSsidTooLong, kInputErrorCaption);
         return;
     }
-    m_nSetPhase = 1;
+    m_nSetPhase = kSetIpPhase;
     m_nTimeoutTicks = kSetTimeoutTicks;
     m_packet.SetIpText(m_strIpAddress);
     if (!m_strSsid.empty())
@@ -119,7 +95,7 @@ void CZerantDlg::StartGetIp() {
 }
 
 void CZerantDlg::StartSetIp() {
-    m_nState = 2;
+    m_nState = kSet;
     m_packet.BuildSetIp();
     MulticastAndAwait(*this);
     // The read-back lookup goes out right behind the SET IP request.
@@ -128,7 +104,7 @@ void CZerantDlg::StartSetIp() {
 
 void CZerantDlg::SendSsid() {
     m_packet.BuildSetSsid();
-    m_nSetPhase = 2;
+    m_nSetPhase = kSsidPhase;
     // Unicast to the address the device reported in its readback.
     m_socket.DoSend(m_strIpAddress);
 }
@@ -142,32 +118,30 @@ void CZerantDlg::OnReceiveReply() {
     const std::int32_t length = m_socket.m_nLastRecvLen;
     const unsigned char* reply = m_packet.m_pReply;
 
-    if (m_nState == 1) {
+    if (m_nState == kLookup) {
         if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
         m_bWaiting = 0;
         m_strIpAddress = m_packet.FormatReplyIp();
         ExchangeData(false);
         EnableAction(true);
-        m_nState = 0;
+        m_nState = kIdle;
         return;
     }
-    if (m_nState != 2)
+    if (m_nState != kSet)
         return;  // idle: read and dropped
 
-    if (m_nSetPhase == 1) {
+    if (m_nSetPhase == kSetIpPhase) {
         if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
         unsigned char typed[4] = {0, 0, 0, 0};
         m_packet.ParseIpText(m_strIpAddress, typed);
         if (std::memcmp(typed, reply + kIpOffset, sizeof typed) != 0) {
             m_bWaiting = 0;
-            const std::string question =
-                "Device has a different IP assigned: " + m_packet.FormatReplyIp() +
-                " \nDo you wish to continue?";
-            if (MessageBox(question, "Configuration Error", BoxButtons::YesNo) != IDYES) {
+            const std::string question = DifferentIpQuestion(m_packet.FormatReplyIp());
+            if (MessageBox(question, kConfigurationErrorCaption, BoxButtons::YesNo) != IDYES) {
                 EnableAction(true);
-                m_nState = 0;
+                m_nState = kIdle;
                 return;
             }
             m_bWaiting = 1;
@@ -182,12 +156,12 @@ void CZerantDlg::OnReceiveReply() {
         } else {
             m_bWaiting = 0;
             EnableAction(true);
-            m_nState = 0;
+            m_nState = kIdle;
         }
         return;
     }
 
-    if (m_nSetPhase == 2) {
+    if (m_nSetPhase == kSsidPhase) {
         if (length < kMinSsidReply)
             return;
         if (reply[kKindOffset] != kSsidReplyKind)
@@ -196,20 +170,20 @@ void CZerantDlg::OnReceiveReply() {
         m_bWaiting = 0;
         MessageBox(SsidVerdict(status));
         EnableAction(true);
-        m_nState = 0;
+        m_nState = kIdle;
     }
 }
 
 void CZerantDlg::OnTimerTick() {
     if (m_nTickCount > m_nTimeoutTicks && m_bWaiting != 0) {
-        const char* message = "Device does not answer";
+        const char* message = kNoAnswer;
         bool clearSsid = false;
-        if (m_nState != 1) {
-            m_nState = 2;
-            if (m_nSetPhase == 1) {
-                message = "Device does not answer for SET IP";
-            } else if (m_nSetPhase == 2) {
-                message = "Device does not answer for SET SSID";
+        if (m_nState != kLookup) {
+            m_nState = kSet;
+            if (m_nSetPhase == kSetIpPhase) {
+                message = kNoAnswerSetIp;
+            } else if (m_nSetPhase == kSsidPhase) {
+                message = kNoAnswerSetSsid;
                 clearSsid = true;
             }
             // Any other phase: only when a reply completed a lookup while a
@@ -224,7 +198,7 @@ void CZerantDlg::OnTimerTick() {
             m_strSsid.clear();
         ExchangeData(false);
         EnableAction(true);
-        m_nState = 0;
+        m_nState = kIdle;
     }
     ++m_nTickCount;
 }

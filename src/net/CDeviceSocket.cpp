@@ -1,6 +1,7 @@
 #include "net/CDeviceSocket.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "net/EndpointSettings.h"
 #include "net/ReplyReceiver.h"
@@ -22,7 +23,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
 
     // When the fixed path does not open, the reading gives the start-up's port
     // and Debug 0.
-    const EndpointSettings settings = ReadEndpointSettings(m_app.Settings(), udpPort);
+    EndpointSettings settings = ReadEndpointSettings(m_app.Settings(), udpPort);
     if (!settings.opened) {
         std::string text = m_app.Settings().ErrorText(settings.error);
         if (text.empty())
@@ -38,6 +39,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     }
     m_nPort = settings.port;
     m_nDebug = settings.debug;
+    m_settingsNotes = std::move(settings.notes);
 }
 
 CDeviceSocket::~CDeviceSocket() {

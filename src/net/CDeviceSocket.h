@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/EndpointSettings.h"
 #include "platform/AsyncSocket.h"
@@ -17,7 +18,6 @@ class CDeviceSocket : public AsyncSocket {
 public:
     static constexpr const char* kGroup = "224.0.1.40";
     static constexpr unsigned kSsidPort = 2887;
-    static constexpr std::uint32_t kDefaultPort = kDefaultUdpPort;
 
     // udpPort: the port that start-up read (m_nUdpPort).
     CDeviceSocket(Application& app, std::uint32_t udpPort);
@@ -36,12 +36,15 @@ public:
     std::int32_t m_nSendLen = 0;
     std::int32_t m_nRecvSize = 0;
     bool m_bReady = false;
-    std::uint32_t m_nPort = kDefaultPort;
+    std::uint32_t m_nPort = kDefaultUdpPort;
     std::int32_t m_nDebug = 0;
     ReplyReceiver* m_pOwner = nullptr;
     // Length of the datagram that the last successful DoReceive read; 0 when
     // the last DoReceive failed.
     std::int32_t m_nLastRecvLen = 0;
+    // What the reading at construction refused, one line each (see
+    // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
+    std::vector<std::string> m_settingsNotes;
 
 private:
     void Diagnostic(const std::string& text) const;

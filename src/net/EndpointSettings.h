@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/SettingsStore.h"
 
@@ -16,9 +18,17 @@ struct EndpointSettings {
     int error;           // the store's error number when it did not, else 0
     std::uint32_t port;  // destination port of multicast requests
     std::int32_t debug;  // non-zero turns the endpoint's diagnostics on
+    // One line for each value that was there and was refused, saying where
+    // it is and what was used instead (zerant-cli --debug prints them).
+    std::vector<std::string> notes = {};
 };
 
 // The endpoint's reading: the fixed path "Velmora Systems"/"Zerant"/"1.01.013"
 // opened for reading only. When it opens, UDP_PORT (2887 when unreadable) and
 // Debug (0 when unreadable); when it does not, startPort and 0.
 EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startPort);
+
+// UDP_PORT of an open section, as both readings take it: a port from 1 to
+// 65535, else 2887. A value that is there but is no number, or no such port,
+// is refused and adds a note to notes.
+std::uint32_t ReadUdpPort(const SettingsKey& key, std::vector<std::string>& notes);

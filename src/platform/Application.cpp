@@ -8,8 +8,10 @@ namespace {
 std::size_t ExtensionStart(std::string_view path) {
     const std::size_t dot = path.find_last_of('.');
     const std::size_t sep = path.find_last_of("\\/:");
-    if (dot == std::string_view::npos) return std::string_view::npos;
-    if (sep != std::string_view::npos && dot < sep) return std::string_view::npos;
+    if (dot == std::string_view::npos)
+        return std::string_view::npos;
+    if (sep != std::string_view::npos && dot < sep)
+        return std::string_view::npos;
     return dot;
 }
 
@@ -18,14 +20,14 @@ std::size_t ExtensionStart(std::string_view path) {
 Application::Application(Host& host, SettingsStore& settings, std::string_view executablePath)
     : m_host(host),
       m_settings(settings),
-      m_strExePath(executablePath),
       m_strTitle(TitleFromPath(executablePath)),
       m_strHelpPath(HelpPathFromPath(executablePath)) {}
 
 std::string Application::TitleFromPath(std::string_view path) {
     std::string_view rest = path.substr(0, ExtensionStart(path));
     const std::size_t sep = rest.find_last_of("\\/:");
-    if (sep != std::string_view::npos) rest.remove_prefix(sep + 1);
+    if (sep != std::string_view::npos)
+        rest.remove_prefix(sep + 1);
     return std::string(rest);
 }
 

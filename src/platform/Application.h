@@ -23,7 +23,6 @@ public:
 
     const std::string& Title() const { return m_strTitle; }
     const std::string& HelpPath() const { return m_strHelpPath; }
-    const std::string& ExecutablePath() const { return m_strExePath; }
     Host& GetHost() const { return m_host; }
     SettingsStore& Settings() const { return m_settings; }
 
@@ -37,7 +36,6 @@ public:
 private:
     Host& m_host;
     SettingsStore& m_settings;
-    std::string m_strExePath;
     std::string m_strTitle;
     std::string m_strHelpPath;
 };

@@ -24,16 +24,10 @@ public:
 // Windows).
 class AsyncSocket {
 public:
-    // Notification kinds, as the platform numbers them.
-    enum : unsigned {
-        FD_READ = 0x01,
-        FD_WRITE = 0x02,
-        FD_OOB = 0x04,
-        FD_ACCEPT = 0x08,
-        FD_CONNECT = 0x10,
-        FD_CLOSE = 0x20,
-        FD_ALL_EVENTS = 0x3F
-    };
+    // Notification kinds, as the platform numbers them. Only the readable
+    // notification is delivered; FD_ALL_EVENTS keeps the platform's mask of
+    // every kind, which is what a socket registers for unless it asks less.
+    enum : unsigned { FD_READ = 0x01, FD_ALL_EVENTS = 0x3F };
     // Option levels and names, and error numbers, of this platform.
     static const int kSolSocket;
     static const int kSoBroadcast;

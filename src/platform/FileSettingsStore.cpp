@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace {
 
 // An owned file descriptor.
@@ -76,11 +78,16 @@ struct ScanResult {
     bool text = true;                  // false when the file holds a NUL byte
     bool found = false;                // the section is present
     std::optional<std::string> value;  // first value of the name in it
+    std::size_t valueLine = 0;         // the line number of that value, from 1
+    std::string valueLineText;         // that line, trimmed
     off_t size = 0;                    // bytes read
-    bool endsWithNewline = true;       // an empty file counts as ending in one
+    // The text after a byte-order mark is empty or ends in LF.
+    bool endsWithNewline = true;
 };
 
 constexpr std::string_view kBlanks = " \t";
+// Editors on both platforms may begin a UTF-8 file with it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlanks);
@@ -91,12 +98,13 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Applies one line (without its LF) to the scan for a section and a name.
+// Names match in any letter case, as registry names do.
 class LineScanner {
 public:
     LineScanner(std::string_view section, std::string_view name, ScanResult& result)
         : m_section(section), m_name(name), m_result(result) {}
 
-    void Line(std::string_view line) {
+    void Line(std::string_view line, std::size_t number) {
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         line = Trim(line);
@@ -104,7 +112,8 @@ public:
             return;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             // Only the first section of the name counts.
-            m_inSection = !m_result.found && line.substr(1, line.size() - 2) == m_section;
+            m_inSection = !m_result.found &&
+                          EqualIgnoringAsciiCase(line.substr(1, line.size() - 2), m_section);
             if (m_inSection)
                 m_result.found = true;
             return;
@@ -112,9 +121,12 @@ public:
         if (!m_inSection || m_name.empty() || m_result.value)
             return;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || Trim(line.substr(0, eq)) != m_name)
+        if (eq == std::string_view::npos ||
+            !EqualIgnoringAsciiCase(Trim(line.substr(0, eq)), m_name))
             return;
         m_result.value = std::string(Trim(line.substr(eq + 1)));
+        m_result.valueLine = number;
+        m_result.valueLineText = std::string(line);
     }
 
 private:
@@ -124,14 +136,17 @@ private:
     bool m_inSection = false;
 };
 
-// Reads the whole file from its start in chunks, line by line. Lines longer
-// than kMaxLine are skipped; a NUL byte ends the scan as "not text".
+// Reads the whole file from its start in chunks, line by line. A byte-order
+// mark at the start is left out; lines longer than kMaxLine are skipped; a
+// NUL byte ends the scan as "not text".
 ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
     ScanResult result;
     LineScanner scanner(section, name, result);
     std::vector<char> chunk(64 * 1024);
     std::string line;
+    std::size_t number = 1;
     bool overlong = false;
+    off_t textStart = 0;
     for (;;) {
         const ssize_t got = pread(fd, chunk.data(), chunk.size(), result.size);
         if (got < 0) {
@@ -144,6 +159,7 @@ ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
             break;
         result.size += got;
         result.endsWithNewline = chunk[static_cast<std::size_t>(got) - 1] == '\n';
+        const off_t chunkStart = result.size - got;
         for (ssize_t i = 0; i < got; ++i) {
             const char c = chunk[static_cast<std::size_t>(i)];
             if (c == '\0') {
@@ -152,12 +168,19 @@ ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
             }
             if (c == '\n') {
                 if (!overlong)
-                    scanner.Line(line);
+                    scanner.Line(line, number);
                 line.clear();
                 overlong = false;
+                ++number;
             } else if (!overlong) {
                 if (line.size() < FileSettingsStore::kMaxLine) {
                     line.push_back(c);
+                    // The first line begins at offset 0, so it holds the
+                    // whole mark when the file begins with one.
+                    if (chunkStart + i == 2 && line == kByteOrderMark) {
+                        line.clear();
+                        textStart = 3;
+                    }
                 } else {
                     overlong = true;
                     line.clear();
@@ -166,7 +189,9 @@ ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
         }
     }
     if (!overlong && !line.empty())
-        scanner.Line(line);
+        scanner.Line(line, number);
+    if (result.size == textStart)
+        result.endsWithNewline = true;
     return result;
 }
 
@@ -204,10 +229,11 @@ SettingsOpen Failure(int error) {
     return open;
 }
 
-// Opens (and when asked creates, 0700) a directory below `at`. With nofollow
-// a symbolic link in its place fails with ELOOP.
-Fd OpenDirectory(int at, const std::string& name, bool create, bool nofollow, int& error) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0);
+// Opens a directory below `at`, following a symbolic link, and when asked
+// creates it (0700) where nothing is. mkdir never follows a link, so a
+// dangling link makes nothing and fails with ENOENT.
+Fd OpenDirectory(int at, const std::string& name, bool create, int& error) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     int fd = openat(at, name.c_str(), flags);
     if (fd < 0 && errno == ENOENT && create) {
         if (mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -216,23 +242,28 @@ Fd OpenDirectory(int at, const std::string& name, bool create, bool nofollow, in
         }
         fd = openat(at, name.c_str(), flags);
     }
-    if (fd < 0) {
+    if (fd < 0)
         error = errno;
-        struct stat st;
-        if (nofollow && error == ENOTDIR &&
-            fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-            error = ELOOP;
-        }
-    }
     return Fd(fd);
 }
 
-// Opens the settings file below dir, read-only or for appending (creating it
-// 0600 when missing). Only a regular file will do.
+// Opens the settings file below dir, following a symbolic link, read-only or
+// for appending; when asked it creates the file (0600) where nothing is.
+// Only a regular file will do.
 Fd OpenFile(int dir, const std::string& name, bool create, int& error) {
-    const int flags =
-        O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY);
-    Fd fd(openat(dir, name.c_str(), flags, 0600));
+    const int flags = O_NONBLOCK | O_CLOEXEC | (create ? O_RDWR | O_APPEND : O_RDONLY);
+    int raw = openat(dir, name.c_str(), flags);
+    if (raw < 0 && errno == ENOENT && create) {
+        // Made in this directory only: with O_EXCL a symbolic link in the
+        // name's place fails (EEXIST), so no file is made through a dangling
+        // link, wherever it points. The open after it finds a file that
+        // another program made meanwhile, or fails on the dangling link with
+        // ENOENT.
+        raw = openat(dir, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (raw < 0 && errno == EEXIST)
+            raw = openat(dir, name.c_str(), flags);
+    }
+    Fd fd(raw);
     if (!fd.Valid()) {
         error = errno;
         return fd;
@@ -306,22 +337,38 @@ int Append(int fd, off_t oldSize, std::string_view bytes) {
 // a shared lock, so that a query sees a whole file.
 class FileSettingsKey : public SettingsKey {
 public:
-    FileSettingsKey(Fd fd, std::string section)
-        : m_fd(std::move(fd)), m_section(std::move(section)) {}
+    FileSettingsKey(Fd fd, std::string section, std::string path)
+        : m_fd(std::move(fd)), m_section(std::move(section)), m_path(std::move(path)) {}
 
     std::optional<std::uint32_t> QueryDword(const std::string& name) const override {
-        if (name.empty())
-            return std::nullopt;
-        const FileLock lock(m_fd.Get(), LOCK_SH);
-        const ScanResult scan = ScanFile(m_fd.Get(), m_section, name);
-        if (scan.error != 0 || !scan.text || !scan.found || !scan.value)
+        const ScanResult scan = Scan(name);
+        if (!scan.value)
             return std::nullopt;
         return ParseDword(*scan.value);
     }
 
+    std::string Locate(const std::string& name) const override {
+        const ScanResult scan = Scan(name);
+        if (!scan.value)
+            return {};
+        return m_path + " line " + std::to_string(scan.valueLine) + ": " + scan.valueLineText;
+    }
+
 private:
+    // The file as it is now; no value when it cannot be read whole.
+    ScanResult Scan(const std::string& name) const {
+        if (name.empty())
+            return {};
+        const FileLock lock(m_fd.Get(), LOCK_SH);
+        ScanResult scan = ScanFile(m_fd.Get(), m_section, name);
+        if (scan.error != 0 || !scan.text || !scan.found)
+            scan.value.reset();
+        return scan;
+    }
+
     Fd m_fd;
     std::string m_section;
+    std::string m_path;
 };
 
 }  // namespace
@@ -377,13 +424,14 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
         return Failure(ENOENT);
 
     int error = 0;
-    const Fd root = OpenDirectory(AT_FDCWD, m_root, create, false, error);
+    const Fd root = OpenDirectory(AT_FDCWD, m_root, create, error);
     if (!root.Valid())
         return Failure(error);
-    const Fd company = OpenDirectory(root.Get(), path.company, create, true, error);
+    const Fd company = OpenDirectory(root.Get(), path.company, create, error);
     if (!company.Valid())
         return Failure(error);
-    Fd file = OpenFile(company.Get(), path.app + ".conf", create, error);
+    const std::string fileName = path.app + ".conf";
+    Fd file = OpenFile(company.Get(), fileName, create, error);
     if (!file.Valid())
         return Failure(error);
 
@@ -408,6 +456,9 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
         }
     }
     SettingsOpen open;
-    open.key = std::make_unique<FileSettingsKey>(std::move(file), path.section);
+    const std::string_view separator = m_root.back() == '/' ? "" : "/";
+    open.key = std::make_unique<FileSettingsKey>(
+        std::move(file), path.section,
+        m_root + std::string(separator) + path.company + "/" + fileName);
     return open;
 }

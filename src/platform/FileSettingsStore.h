@@ -13,12 +13,15 @@
 //   32-bit value ->  line      NAME=3000 (decimal) or NAME=0xBB8 (hex)
 //
 // Reading rules:
+// - A UTF-8 byte-order mark at the start of the file is skipped.
 // - Lines end in LF or CRLF. Blank lines, comments (first non-blank character
 //   ";" or "#"), lines before the first section and lines that are neither a
 //   section header nor NAME=VALUE are ignored. Spaces and tabs around a line,
-//   a name and a value are ignored. Names and sections are case-sensitive.
-// - The first section of a given name is the section; later sections of the
-//   same name are ignored. Within it the first line of a name wins.
+//   a name and a value are ignored. Section and value names match ignoring
+//   the case of ASCII letters, as registry names do.
+// - The first section of a given name (in any case) is the section; later
+//   sections of that name are ignored. Within it the first line of a name
+//   wins.
 // - A value that is not a plain decimal or 0x hexadecimal number fitting in 32
 //   bits (quoted, empty, signed, out of range, trailing text) is unreadable.
 // - Lines longer than kMaxLine bytes are ignored; the file is read in chunks
@@ -26,14 +29,19 @@
 // - A file holding a NUL byte is not text: opening its sections fails with
 //   EILSEQ, its values are unreadable and it is never appended to.
 //
+// Symbolic links are followed at every level, as people link their
+// configuration files from a dotfiles repository; the rules below apply to
+// the link's target. A dangling link fails with ENOENT, a loop with ELOOP.
+//
 // Creating a missing key makes the root directory (0700), the company
 // directory (0700), the file (0600) and the section header, each only when
-// missing. A section header is appended under an exclusive flock() on the
-// file, after checking again for the section, so existing bytes never change
-// and programs starting together add it once. A header that would pass the
-// file size limit is not added (EFBIG) and the program goes on. Symbolic
-// links are not followed at the company directory or the file (ELOOP); the
-// root itself may be one.
+// missing. Nothing is made through a dangling link: mkdir does not follow
+// one, and the file is made with O_EXCL, so the settings never appear
+// wherever a stale link points. A section header is appended under an
+// exclusive flock() on the file, after checking again for the section, so
+// existing bytes never change and programs starting together add it once. A
+// header that would pass the file size limit is not added (EFBIG) and the
+// program goes on.
 //
 // Errors are errno values: ENOENT for a missing directory, file or section,
 // EINVAL for a key name that is not a plain file name (empty, ".", "..", or

@@ -23,6 +23,10 @@ public:
     // The value read as a 32-bit number; nullopt when it is missing or cannot
     // be read as one (the case of a string value).
     virtual std::optional<std::uint32_t> QueryDword(const std::string& name) const = 0;
+    // Where the value is and how it is written, for a note on a value that a
+    // reading refuses (the file store: "<file> line 3: UDP_PORT=70000");
+    // empty when the value is missing or the store cannot say.
+    virtual std::string Locate(const std::string& /*name*/) const { return {}; }
 };
 
 struct SettingsOpen {

@@ -40,6 +40,16 @@ public:
     void StartSetIp();
     void SendSsid();
 
+    // Values of m_nState: which exchange is under way.
+    static constexpr std::int32_t kIdle = 0;
+    static constexpr std::int32_t kLookup = 1;
+    static constexpr std::int32_t kSet = 2;
+    // Values of m_nSetPhase: the step of a set exchange; kNoSetPhase until the
+    // first set exchange begins.
+    static constexpr std::int32_t kNoSetPhase = 0;
+    static constexpr std::int32_t kSetIpPhase = 1;  // the readback of the SET IP request
+    static constexpr std::int32_t kSsidPhase = 2;   // the verdict on the SET SSID request
+
     // Members, in construction order.
     CDevicePacket m_packet;
     CDeviceSocket m_socket;
@@ -48,8 +58,8 @@ public:
     std::string m_strSourceMac;
     std::string m_strIpAddress;
     std::string m_strSsid;
-    std::int32_t m_nState = 0;
-    std::int32_t m_nSetPhase = 0;
+    std::int32_t m_nState = kIdle;
+    std::int32_t m_nSetPhase = kNoSetPhase;
     std::uint32_t m_nTimeoutTicks = 20;
     int m_hIcon;
     std::uint32_t m_nTickCount = 0;

@@ -38,6 +38,8 @@ struct Outcome {
     WindowHandle mainWndDuringRun = kNoWindow;
     WindowHandle mainWndAfter = kNoWindow;
     bool windowGoneAfter = false;
+    std::vector<std::string> startNotes;   // what the start-up's reading refused
+    std::vector<std::string> socketNotes;  // what the endpoint's reading refused
 };
 
 class StartupTest : public ::testing::Test {
@@ -66,6 +68,8 @@ protected:
             out.appPort = app.m_nUdpPort;
             out.socketPort = dlg.m_socket.m_nPort;
             out.socketDebug = dlg.m_socket.m_nDebug;
+            out.startNotes = app.m_settingsNotes;
+            out.socketNotes = dlg.m_socket.m_settingsNotes;
             out.boxesBeforeRun = m_host.boxes.size();
         };
         m_host.onModal = [&](WindowHandle w) {
@@ -236,6 +240,41 @@ INSTANTIATE_TEST_SUITE_P(
                                    3000,
                                    1,
                                    false},
+                      SettingsCase{"PortAbove16BitsIsRefused",
+                                   "Zerant",
+                                   {{"Zerant", "[1.01.013]\nUDP_PORT=70000\nDebug=1\n"}},
+                                   2887,
+                                   2887,
+                                   1,
+                                   false},
+                      SettingsCase{"PortZeroIsRefused",
+                                   "Zerant",
+                                   {{"Zerant", "[1.01.013]\nUDP_PORT=0\n"}},
+                                   2887,
+                                   2887,
+                                   0,
+                                   false},
+                      SettingsCase{"RenamedRefusesItsOwnPort",
+                                   "Tool",
+                                   {{"Tool", "[1.01.013]\nUDP_PORT=65536\n"}},
+                                   2887,
+                                   2887,
+                                   0,
+                                   true},
+                      SettingsCase{"ByteOrderMark",
+                                   "Zerant",
+                                   {{"Zerant", "\xEF\xBB\xBF[1.01.013]\nUDP_PORT=3999\nDebug=1\n"}},
+                                   3999,
+                                   3999,
+                                   1,
+                                   false},
+                      SettingsCase{"NamesInOtherLetterCase",
+                                   "Zerant",
+                                   {{"Zerant", "[1.01.013]\nudp_port=3000\nDEBUG=1\n"}},
+                                   3000,
+                                   3000,
+                                   1,
+                                   false},
                       SettingsCase{
                           "RenamedFixedPathWithoutPortGivesDefault",
                           "Tool",
@@ -245,5 +284,23 @@ INSTANTIATE_TEST_SUITE_P(
                           0,
                           false}),
     [](const ::testing::TestParamInfo<SettingsCase>& param) { return param.param.name; });
+
+// A refused value shows no box; each reading keeps a note of it for
+// zerant-cli --debug, naming the file and line.
+TEST_F(StartupTest, RefusedValuesAreNotedWithoutABox) {
+    WriteConf("Zerant", "[1.01.013]\nUDP_PORT=65537\nDebug=on\n");
+    const Outcome out = Start("Zerant");
+
+    EXPECT_TRUE(m_host.boxes.empty());
+    EXPECT_EQ(out.socketPort, 2887u);
+    EXPECT_EQ(out.socketDebug, 0);
+    const std::string file = ConfFile("Zerant").string();
+    const std::string port =
+        file + " line 2: UDP_PORT=65537 is refused, not a port from 1 to 65535; the port is 2887";
+    EXPECT_EQ(out.startNotes, std::vector<std::string>{port});
+    EXPECT_EQ(out.socketNotes,
+              (std::vector<std::string>{
+                  port, file + " line 3: Debug=on is refused, not a 32-bit number; Debug is 0"}));
+}
 
 }  // namespace

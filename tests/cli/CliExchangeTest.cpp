@@ -13,6 +13,7 @@
 
 #include "CliProcess.h"
 #include "support/DeviceSim.h"
+#include "support/FileBytes.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
 
@@ -251,6 +252,53 @@ TEST_F(CliExchange, ReadsAndCreatesTheWindowSettings) {
     ASSERT_TRUE(sim2887.Started()) << sim2887.Failure();
     EXPECT_EQ(RunCli({"get", "0a0b0c"}, fresh.Path()).exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(fresh.Path() / "Velmora Systems" / "Zerant.conf"));
+}
+
+// UDP_PORT as the user wrote it, end to end: the multicast reaches the
+// emulator on the port read, or on 2887 when the value is refused, which
+// --debug tells with the file and line; the file keeps its bytes.
+TEST_F(CliExchange, MulticastGoesToThePortReadOrTo2887WhenRefused) {
+    struct PortCase {
+        std::string file;  // Zerant.conf
+        const char* simPort;
+        const char* refused;  // the refused line as --debug tells it; nullptr: none
+    };
+    const std::string kMark = "\xEF\xBB\xBF";
+    const PortCase cases[] = {
+        {"[1.01.013]\nUDP_PORT=0\n", "2887", "line 2: UDP_PORT=0"},
+        {"[1.01.013]\nUDP_PORT=65536\n", "2887", "line 2: UDP_PORT=65536"},
+        {"[1.01.013]\nUDP_PORT=70000\n", "2887", "line 2: UDP_PORT=70000"},
+        {"[1.01.013]\nUDP_PORT=65537\n", "2887", "line 2: UDP_PORT=65537"},
+        {"[1.01.013]\nUDP_PORT=1\n", "1", nullptr},
+        {"[1.01.013]\nUDP_PORT=65535\n", "65535", nullptr},
+        {"[1.01.013]\nudp_port=3000\n", "3000", nullptr},
+        // An editor's byte-order mark before the section.
+        {kMark + "[1.01.013]\r\nUDP_PORT=3999\r\n", "3999", nullptr},
+        {kMark + "[1.01.013]\nUDP_PORT=70000\n", "2887", "line 2: UDP_PORT=70000"},
+    };
+    const std::filesystem::path conf = m_config.Path() / "Velmora Systems" / "Zerant.conf";
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFileBytes(conf, c.file);
+        DeviceSim sim({"--device", kDevice, "--port", c.simPort});
+        ASSERT_TRUE(sim.Started()) << sim.Failure();
+
+        const CliRun quiet = Run({"get", "0a0b0c"});
+        EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+        EXPECT_EQ(quiet.out, "127.0.0.7\n");
+        EXPECT_EQ(quiet.err, "");
+
+        const CliRun debug = Run({"get", "0a0b0c", "--debug"});
+        EXPECT_EQ(debug.exitCode, 0) << debug.err;
+        EXPECT_EQ(debug.out, "127.0.0.7\n");
+        if (c.refused) {
+            EXPECT_EQ(debug.err, "zerant-cli: settings: " + conf.string() + " " + c.refused +
+                                     " is refused, not a port from 1 to 65535; the port is 2887\n");
+        } else {
+            EXPECT_EQ(debug.err, "");
+        }
+        EXPECT_EQ(ReadFileBytes(conf), c.file);
+    }
 }
 
 TEST_F(CliExchange, DebugShowsTheEndpointsDiagnostics) {

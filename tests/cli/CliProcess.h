@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 // zerant-cli run as a child process to its end: standard input /dev/null (no
 // terminal), XDG_CONFIG_HOME set to configHome so that no settings of the
 // user are touched, standard output and error collected.
-struct CliRun {
-    int exitCode = -1;  // 128 + signal after a signal, -1 when it did not run
-    std::string out;
-    std::string err;
-    std::chrono::steady_clock::duration wall{};
-    bool timedOut = false;
-};
+using CliRun = ChildRun;
 
 CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
               std::chrono::seconds timeout = std::chrono::seconds(30));

@@ -11,11 +11,11 @@ Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t count) {
 
 }  // namespace
 
-::testing::AssertionResult IsReply(const std::optional<Bytes>& reply,
+::testing::AssertionResult IsReply(const std::optional<UdpPeer::Datagram>& reply,
                                    const ExpectedReply& expected) {
     if (!reply)
         return ::testing::AssertionFailure() << "no reply";
-    const Bytes& r = *reply;
+    const Bytes& r = reply->bytes;
     if (r.size() < 42)
         return ::testing::AssertionFailure() << "reply of " << r.size() << " bytes";
     const std::size_t lengthWord = r[0] * 256u + r[1];

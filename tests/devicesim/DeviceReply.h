@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "UdpProbe.h"
+#include "support/UdpPeer.h"
 
 // The emulated devices most tests use, and the requests sent to them.
 inline constexpr const char* kMacA = "00-40-96-0a-0b-0c";
@@ -31,5 +31,5 @@ inline const ExpectedReply kLookupReplyA{0x40, 1, kMacBytesA, 0, {127, 0, 0, 7}}
 
 // Checks the fields the utility reads: a length word equal to the size, of at
 // least 42 bytes, kind at 2, opcode at 3, MAC at 10, status at 16, address at 38.
-::testing::AssertionResult IsReply(const std::optional<Bytes>& reply,
+::testing::AssertionResult IsReply(const std::optional<UdpPeer::Datagram>& reply,
                                    const ExpectedReply& expected);

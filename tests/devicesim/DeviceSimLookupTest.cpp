@@ -5,9 +5,10 @@
 #include <string>
 
 #include "DeviceReply.h"
-#include "UdpProbe.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
+#include "support/ReplyDatagram.h"
+#include "support/UdpPeer.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(DeviceSimLookup, EachDeviceAnswersOnlyForItsOwnMac) {
                    std::string(kMacB) + "=127.0.0.8"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     EXPECT_EQ(sim.ReadyLine(), "ready port=2887 devices=2");
-    UdpProbe probe;
+    UdpPeer probe;
 
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupB));
     EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyB));
@@ -38,17 +39,16 @@ TEST(DeviceSimLookup, ReplyIs42BytesWithTheRequesterAndRestZero) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=192.168.1.20"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     const Bytes lookup = FromHex("00 11 40 01 00 40 96 0A 0B 0C 02 11 22 33 44 55 01");
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, lookup));
     const auto reply = probe.Receive();
     ASSERT_TRUE(reply);
-    Bytes expected(42, 0);
-    const Bytes head = FromHex("00 2A 40 01 02 11 22 33 44 55 00 40 96 0A 0B 0C");
-    std::copy(head.begin(), head.end(), expected.begin());
-    const Bytes ip{192, 168, 1, 20};
-    std::copy(ip.begin(), ip.end(), expected.begin() + 38);
-    EXPECT_EQ(*reply, expected);
+    const Bytes expected = ReplyDatagram({.kind = 0x40,
+                                          .requesterMac = FromHex("02 11 22 33 44 55"),
+                                          .deviceMac = kMacBytesA,
+                                          .ip = {192, 168, 1, 20}});
+    EXPECT_EQ(reply->bytes, expected);
 }
 
 TEST(DeviceSimLookup, OtherPortTakesLookupsWhile2887TakesSetSsidOnly) {
@@ -56,7 +56,7 @@ TEST(DeviceSimLookup, OtherPortTakesLookupsWhile2887TakesSetSsidOnly) {
     DeviceSim sim({"--port", "3000", "--device", std::string(kMacA) + "=127.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     EXPECT_EQ(sim.ReadyLine(), "ready port=3000 devices=1");
-    UdpProbe probe;
+    UdpPeer probe;
 
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     EXPECT_FALSE(probe.Receive(300ms)) << "lookup on 2887 while the device listens on 3000";
@@ -74,7 +74,7 @@ TEST(DeviceSimLookup, UnicastCountsOnlyAtTheDeviceAddress) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo("127.0.0.1", kDefaultPort, kLookupA));
     EXPECT_FALSE(probe.Receive(300ms));
     ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kLookupA));
@@ -86,7 +86,7 @@ TEST(DeviceSimLookup, DelayHoldsEachAnswerWithoutLosingRequests) {
     DeviceSim sim({"--delay-ms", "300", "--device", std::string(kMacA) + "=127.0.0.7", "--device",
                    std::string(kMacB) + "=127.0.0.8"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupB));

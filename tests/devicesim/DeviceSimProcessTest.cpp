@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "DeviceReply.h"
-#include "UdpProbe.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
+#include "support/UdpPeer.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST_P(DeviceSimStopSignal, ExitsWithZero) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", kDeviceA});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     ASSERT_TRUE(probe.Receive());
     ASSERT_EQ(kill(sim.Pid(), GetParam()), 0);
@@ -38,7 +38,7 @@ TEST(DeviceSimProcess, RestartsOnTheSamePort) {
     for (int run = 0; run < 2; ++run) {
         DeviceSim sim({"--device", kDeviceA});
         ASSERT_TRUE(sim.Started()) << sim.Failure();
-        UdpProbe probe;
+        UdpPeer probe;
         ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
         EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA)) << "run " << run;
     }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "DeviceReply.h"
-#include "UdpProbe.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
+#include "support/UdpPeer.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST_P(DeviceSimIgnores, AndStillAnswersAfterwards) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, GetParam().datagram));
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     EXPECT_TRUE(IsReply(probe.Receive(), kLookupReplyA));
@@ -106,7 +106,7 @@ TEST(DeviceSimLog, LineShowsSenderDestinationTtlAndBytes) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     ASSERT_TRUE(probe.Receive());
     ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kSetSsidA));
@@ -114,7 +114,7 @@ TEST(DeviceSimLog, LineShowsSenderDestinationTtlAndBytes) {
 
     const auto lines = sim.WaitForLogLines(2);
     ASSERT_EQ(lines.size(), 2u);
-    const std::string from = "from=127.0.0.1:" + std::to_string(probe.LocalPort());
+    const std::string from = "from=127.0.0.1:" + std::to_string(probe.Port());
     EXPECT_EQ(lines[0], from +
                             " to=224.0.1.40:2887 ttl=255 len=17 data=00 11 40 01 00 40 96 0A "
                             "0B 0C 00 00 00 00 00 00 01");
@@ -130,7 +130,7 @@ TEST(DeviceSimLog, SilentLogsButNeverAnswers) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--silent", "--device", std::string(kMacA) + "=127.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kSetSsidA));
     EXPECT_FALSE(probe.Receive(500ms));

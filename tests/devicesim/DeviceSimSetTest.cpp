@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "DeviceReply.h"
-#include "UdpProbe.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
+#include "support/UdpPeer.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_P(DeviceSimSetIp, ReadbackShowsTheAddressTheDeviceHolds) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim(WithDeviceA(GetParam().options));
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA(GetParam().assigned)));
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, kLookupA));
     EXPECT_TRUE(IsReply(probe.Receive(), {0x40, 1, kMacBytesA, 0, GetParam().expected}));
@@ -67,7 +67,7 @@ TEST(DeviceSimSetIpUnicast, SetSsidFollowsTheNewAddress) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--device", std::string(kMacA) + "=127.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo(kGroup, kDefaultPort, SetIpA({127, 0, 0, 9})));
     ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, kSetSsidA));
     EXPECT_FALSE(probe.Receive(300ms)) << "the old address is given up";
@@ -79,7 +79,7 @@ TEST(DeviceSimSetIpUnicast, AssignedAddressesFollowTheDevice) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim({"--assign-addresses", "--device", std::string(kMacA) + "=10.0.0.7"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo("10.0.0.7", kDefaultPort, kSetSsidA));
     EXPECT_TRUE(IsReply(probe.Receive(), {0x42, 5, kMacBytesA, 0, {10, 0, 0, 7}}));
 
@@ -110,7 +110,7 @@ TEST_P(DeviceSimSetSsid, ReplyCarriesTheConfiguredKindAndStatus) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     DeviceSim sim(WithDeviceA(GetParam().options));
     ASSERT_TRUE(sim.Started()) << sim.Failure();
-    UdpProbe probe;
+    UdpPeer probe;
     ASSERT_TRUE(probe.SendTo("127.0.0.7", kDefaultPort, GetParam().request));
     EXPECT_TRUE(IsReply(probe.Receive(),
                         {GetParam().kind, 5, kMacBytesA, GetParam().status, {127, 0, 0, 7}}));

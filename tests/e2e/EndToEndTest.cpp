@@ -16,6 +16,7 @@
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "platform/FileSettingsStore.h"
+#include "support/BoxTexts.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
@@ -103,12 +104,7 @@ protected:
         host.Click(h, IDC_ACTION);
     }
 
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> texts;
-        for (const BoxRequest& b : host.boxes)
-            texts.push_back(b.text);
-        return texts;
-    }
+    std::vector<std::string> BoxTexts() const { return BoxTextsOf(host); }
 
     HeadlessHost host;
     int answer = IDYES;

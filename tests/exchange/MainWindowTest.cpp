@@ -89,14 +89,14 @@ TEST_F(MainWindow, SetModeKeepsTextsAndLeavesTheButtonAlone) {
     EXPECT_TRUE(host.IsChecked(w, IDC_SET_PARAMS_MODE));
     EXPECT_EQ(Entry(IDC_ACTION), "Set Parameters");
     EXPECT_FALSE(ActionEnabled());
-    EXPECT_EQ(dlg->m_nState, 1);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kLookup);
 }
 
 TEST_F(MainWindow, EnterPressesTheActionButton) {
     Open();
     Type(IDC_MAC_ID, kMac);
     host.PressEnter(w);
-    EXPECT_EQ(dlg->m_nState, 1);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kLookup);
     EXPECT_EQ(group->Drain().size(), 1u);
 }
 

@@ -25,7 +25,7 @@ TEST_F(ExchangeTest, LateReplyDuringTheTimeoutBoxEndsInTheTimeout) {
     Ticks(22);
     EXPECT_EQ(shownDuringBox, "127.0.0.7");
     EXPECT_EQ(Entry(IDC_IP_ADDRESS), "");
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(dlg->m_bWaiting, 0);
     EXPECT_TRUE(ActionEnabled());
     EXPECT_EQ(host.boxes.size(), 1u);
@@ -53,7 +53,7 @@ TEST_F(ExchangeTest, SecondReadbackDuringTheQuestionAsksAgain) {
     // The first question's Yes formats the reply half as it stands after the
     // box: the second readback.
     EXPECT_EQ(Entry(IDC_IP_ADDRESS), "127.0.0.10");
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(dlg->m_bWaiting, 0);
     EXPECT_TRUE(ActionEnabled());
     EXPECT_TRUE(ssidPort->Drain().empty());
@@ -72,7 +72,7 @@ TEST_F(ExchangeTest, SecondSsidResultDuringTheResultBoxShowsAnotherBox) {
     Deliver(DeviceReply(kMacHex, "7f 00 00 07", 0x42, 0));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"SSID was successfully set",
                                                     "SSID update failed: Already configured"}));
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_TRUE(ActionEnabled());
 }
 
@@ -106,7 +106,7 @@ TEST_P(ReplyDuringSendDiagnostic, LeavesTheLookupWaitingForTheSetTimeoutBranch) 
         // Leaves the set phase at 1.
         StartSet("127.0.0.7", "");
         Ticks(42);
-        ASSERT_EQ(dlg->m_nSetPhase, 1);
+        ASSERT_EQ(dlg->m_nSetPhase, CZerantDlg::kSetIpPhase);
         host.boxes.clear();
     }
     RemoveMulticastRoute();
@@ -122,7 +122,7 @@ TEST_P(ReplyDuringSendDiagnostic, LeavesTheLookupWaitingForTheSetTimeoutBranch) 
 
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{diagnostic});
     EXPECT_EQ(Entry(IDC_IP_ADDRESS), "127.0.0.7");
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(dlg->m_bWaiting, 1);
     EXPECT_FALSE(ActionEnabled());
 
@@ -132,7 +132,7 @@ TEST_P(ReplyDuringSendDiagnostic, LeavesTheLookupWaitingForTheSetTimeoutBranch) 
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                               diagnostic, setExchangeBefore ? "Device does not answer for SET IP"
                                                             : "Device does not answer"}));
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(dlg->m_bWaiting, 0);
     EXPECT_TRUE(ActionEnabled());
     EXPECT_EQ(Entry(IDC_IP_ADDRESS), "");

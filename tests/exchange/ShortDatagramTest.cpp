@@ -53,7 +53,7 @@ protected:
                 Deliver(DeviceReply(kMacHex, kIp7));
                 break;
         }
-        ASSERT_NE(dlg->m_nState, 0);
+        ASSERT_NE(dlg->m_nState, CZerantDlg::kIdle);
         ASSERT_FALSE(ActionEnabled());
         host.boxes.clear();
     }
@@ -68,7 +68,7 @@ TEST_P(ShortDatagrams, CompleteOnlyWithTheFieldsRead) {
     Deliver(c.datagram);
 
     if (c.completes) {
-        EXPECT_EQ(dlg->m_nState, 0);
+        EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
         EXPECT_TRUE(ActionEnabled());
         if (c.step == Step::SsidResult) {
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.verdict});
@@ -80,7 +80,7 @@ TEST_P(ShortDatagrams, CompleteOnlyWithTheFieldsRead) {
     }
     EXPECT_TRUE(host.boxes.empty()) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(Entry(IDC_IP_ADDRESS), ipBefore);
-    EXPECT_NE(dlg->m_nState, 0);
+    EXPECT_NE(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(dlg->m_bWaiting, 1);
     EXPECT_FALSE(ActionEnabled());
     // The exchange goes on waiting and ends by its time-out.

@@ -40,7 +40,7 @@ TEST_P(Timeouts, FireOnTheTickAfterTheLimitAndNoSooner) {
         // the SSID step counts from its own request.
         Ticks(30);
         Deliver(DeviceReply(kMacHex, "7f 00 00 07"));
-        ASSERT_EQ(dlg->m_nSetPhase, 2);
+        ASSERT_EQ(dlg->m_nSetPhase, CZerantDlg::kSsidPhase);
     }
 
     Ticks(c.quietTicks);
@@ -51,7 +51,7 @@ TEST_P(Timeouts, FireOnTheTickAfterTheLimitAndNoSooner) {
     Ticks(1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(dlg->m_bWaiting, 0);
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_TRUE(ActionEnabled());
     EXPECT_EQ(Entry(IDC_IP_ADDRESS), "");
 
@@ -81,7 +81,7 @@ TEST_F(ExchangeTest, RefusedInputLeavesTheControllerIdle) {
     Ticks(100);
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_TRUE(ActionEnabled());
-    EXPECT_EQ(dlg->m_nState, 0);
+    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_TRUE(group->Drain().empty());
 }
 

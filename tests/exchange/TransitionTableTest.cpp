@@ -28,41 +28,58 @@ struct Unicast {
     std::string bytes;
 };
 
+// A row is written with designated initializers. Every member below has a
+// default, so that a row may leave out what is empty and the compiler knows
+// that this is meant.
+
+// The texts of the action: the event's own, or the one that led to From.
+struct ActionTexts {
+    bool getMode = true;
+    std::string mac = {};
+    std::string ip = {};
+    std::string ssid = {};
+};
+
+// What the event brings: its datagram, the answer to a question, the number
+// of ticks.
+struct EventInput {
+    Bytes datagram = {};
+    int answer = 0;
+    int ticks = 0;
+};
+
+// Everything visible afterwards.
+struct Effects {
+    std::int32_t state = CZerantDlg::kIdle;
+    std::int32_t phase = CZerantDlg::kNoSetPhase;
+    std::int32_t waiting = 0;
+    std::uint32_t limit = 0;
+    std::uint32_t counter = 0;
+    bool actionEnabled = true;
+    std::string macEntry = {};
+    std::string ipEntry = {};
+    std::string ssidEntry = {};
+    std::vector<Box> boxes = {};
+    std::vector<std::string> multicast = {};
+    std::vector<Unicast> unicast = {};
+};
+
 struct TransitionCase {
-    const char* name;
-    From from;
-    Event event;
-    // The texts of the action: the event's own, or the one that led to From.
-    bool getMode;
-    std::string mac;
-    std::string ip;
-    std::string ssid;
-    // The event's datagram, the answer to a question, the number of ticks.
-    Bytes datagram;
-    int answer;
-    int ticks;
-    // Afterwards.
-    int state;
-    int phase;
-    int waiting;
-    std::uint32_t limit;
-    std::uint32_t counter;
-    bool actionEnabled;
-    std::string macEntry;
-    std::string ipEntry;
-    std::string ssidEntry;
-    std::vector<Box> boxes;
-    std::vector<std::string> multicast;
-    std::vector<Unicast> unicast;
+    const char* name = "";
+    From from = From::Idle;
+    Event event = Event::Action;
+    ActionTexts action = {};
+    EventInput input = {};
+    Effects after = {};
 };
 
 void PrintTo(const TransitionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kLookup = "00 11 40 01 00 40 96 0a 0b 0c 00 00 00 00 00 00 01";
-const std::string kSetIp7 = "00 14 42 06 00 40 96 0a 0b 0c 00 00 00 00 00 00 7f 00 00 07";
-const std::string kSetSsidHome =
+const std::string kLookupRequest = "00 11 40 01 00 40 96 0a 0b 0c 00 00 00 00 00 00 01";
+const std::string kSetIp7Request = "00 14 42 06 00 40 96 0a 0b 0c 00 00 00 00 00 00 7f 00 00 07";
+const std::string kSetSsidHomeRequest =
     "00 18 42 05 00 40 96 0a 0b 0c 00 00 00 00 00 00 b4 00 04 00 68 6f 6d 65";
 const Bytes kReply7 = DeviceReply(kMacHex, "7f 00 00 07");
 const Bytes kReply9 = DeviceReply(kMacHex, "7f 00 00 09");
@@ -80,110 +97,197 @@ const Box kInvalidIp{'W', "Input Error", "Invalid IP Address"};
 const Box kQuestion9{'Q', "Configuration Error",
                      "Device has a different IP assigned: 127.0.0.9 \nDo you wish to continue?"};
 
-// Columns: name; from, event; action texts (get mode, MAC, IP, SSID); datagram,
-// answer, ticks; then state, phase, waiting, limit, counter, button enabled;
-// MAC, IP and SSID entries; boxes; multicast requests; unicast requests.
+constexpr std::int32_t kIdle = CZerantDlg::kIdle;
+constexpr std::int32_t kLookup = CZerantDlg::kLookup;
+constexpr std::int32_t kSet = CZerantDlg::kSet;
+constexpr std::int32_t kNoSetPhase = CZerantDlg::kNoSetPhase;
+constexpr std::int32_t kSetIpPhase = CZerantDlg::kSetIpPhase;
+constexpr std::int32_t kSsidPhase = CZerantDlg::kSsidPhase;
+
+// Each row: where the window starts, the event and what it brings, and every
+// effect afterwards. Rows leave out only empty inputs, boxes and requests.
 // clang-format off
 const TransitionCase kCases[] = {
     // Actions from idle.
-    {"LookupActionSendsTheRequest", From::Idle, Event::Action,
-     true, "0a0b0c", "", "", {}, 0, 0,
-     1, 0, 1, 20, 0, false, kMac, "", "",
-     {}, {kLookup}, {}},
-    {"InvalidMacRefusedInGetMode", From::Idle, Event::Action,
-     true, "00-40-96-0a-0b", "", "", {}, 0, 0,
-     0, 0, 0, 20, 3, true, "00-40-96-0a-0b", "", "",
-     {kInvalidMac}, {}, {}},
-    {"InvalidMacRefusedInSetMode", From::Idle, Event::Action,
-     false, "0g0b0c", "127.0.0.7", "", {}, 0, 0,
-     0, 0, 0, 20, 3, true, "0g0b0c", "127.0.0.7", "",
-     {kInvalidMac}, {}, {}},
-    {"InvalidIpRefused", From::Idle, Event::Action,
-     false, kMac, "1.2.3", "home", {}, 0, 0,
-     0, 0, 0, 20, 3, true, kMac, "1.2.3", "home",
-     {kInvalidIp}, {}, {}},
-    {"SsidTooLongForARequestRefused", From::Idle, Event::Action,
-     false, kMac, "127.0.0.7", kLongSsid, {}, 0, 0,
-     0, 0, 0, 20, 3, true, kMac, "127.0.0.7", kLongSsid,
-     {{'W', "Input Error", "SSID too long"}}, {}, {}},
-    {"SetActionSendsSetIpAndLookupBackToBack", From::Idle, Event::Action,
-     false, kMac, "127.0.0.7", "home", {}, 0, 0,
-     2, 1, 1, 40, 0, false, kMac, "127.0.0.7", "home",
-     {}, {kSetIp7, kLookup}, {}},
-    {"DatagramWhileIdleIsDropped", From::IdleAfterLookup, Event::Datagram,
-     true, kMac, "", "", kReply9, 0, 0,
-     0, 0, 0, 20, 3, true, kMac, "127.0.0.7", "",
-     {}, {}, {}},
+    {.name = "LookupActionSendsTheRequest",
+     .from = From::Idle, .event = Event::Action,
+     .action = {.getMode = true, .mac = "0a0b0c"},
+     .after = {.state = kLookup, .phase = kNoSetPhase, .waiting = 1,
+               .limit = 20, .counter = 0, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "", .ssidEntry = "",
+               .multicast = {kLookupRequest}}},
+    {.name = "InvalidMacRefusedInGetMode",
+     .from = From::Idle, .event = Event::Action,
+     .action = {.getMode = true, .mac = "00-40-96-0a-0b"},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 3, .actionEnabled = true,
+               .macEntry = "00-40-96-0a-0b", .ipEntry = "", .ssidEntry = "",
+               .boxes = {kInvalidMac}}},
+    {.name = "InvalidMacRefusedInSetMode",
+     .from = From::Idle, .event = Event::Action,
+     .action = {.getMode = false, .mac = "0g0b0c", .ip = "127.0.0.7"},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 3, .actionEnabled = true,
+               .macEntry = "0g0b0c", .ipEntry = "127.0.0.7", .ssidEntry = "",
+               .boxes = {kInvalidMac}}},
+    {.name = "InvalidIpRefused",
+     .from = From::Idle, .event = Event::Action,
+     .action = {.getMode = false, .mac = kMac, .ip = "1.2.3", .ssid = "home"},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "1.2.3", .ssidEntry = "home",
+               .boxes = {kInvalidIp}}},
+    {.name = "SsidTooLongForARequestRefused",
+     .from = From::Idle, .event = Event::Action,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = kLongSsid},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = kLongSsid,
+               .boxes = {{'W', "Input Error", "SSID too long"}}}},
+    {.name = "SetActionSendsSetIpAndLookupBackToBack",
+     .from = From::Idle, .event = Event::Action,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .after = {.state = kSet, .phase = kSetIpPhase, .waiting = 1,
+               .limit = 40, .counter = 0, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .multicast = {kSetIp7Request, kLookupRequest}}},
+    {.name = "DatagramWhileIdleIsDropped",
+     .from = From::IdleAfterLookup, .event = Event::Datagram,
+     .action = {.getMode = true, .mac = kMac},
+     .input = {.datagram = kReply9},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = ""}},
 
     // Lookup waiting.
-    {"MatchingReplyIgnoringCaseCompletesLookup", From::LookupWaiting, Event::Datagram,
-     true, "00-40-96-0A-0B-0C", "", "", kReply7, 0, 0,
-     0, 0, 0, 20, 3, true, "00-40-96-0A-0B-0C", "127.0.0.7", "",
-     {}, {}, {}},
-    {"ForeignReplyKeepsLookupWaiting", From::LookupWaiting, Event::Datagram,
-     true, kMac, "", "", kForeign, 0, 0,
-     1, 0, 1, 20, 3, false, kMac, "", "",
-     {}, {}, {}},
-    {"LookupTimesOut", From::LookupWaiting, Event::Ticks,
-     true, kMac, "", "", {}, 0, 22,
-     0, 0, 0, 20, 1, true, kMac, "", "",
-     {{'A', "Zerant", "Device does not answer"}}, {}, {}},
+    {.name = "MatchingReplyIgnoringCaseCompletesLookup",
+     .from = From::LookupWaiting, .event = Event::Datagram,
+     .action = {.getMode = true, .mac = "00-40-96-0A-0B-0C"},
+     .input = {.datagram = kReply7},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 3, .actionEnabled = true,
+               .macEntry = "00-40-96-0A-0B-0C", .ipEntry = "127.0.0.7", .ssidEntry = ""}},
+    {.name = "ForeignReplyKeepsLookupWaiting",
+     .from = From::LookupWaiting, .event = Event::Datagram,
+     .action = {.getMode = true, .mac = kMac},
+     .input = {.datagram = kForeign},
+     .after = {.state = kLookup, .phase = kNoSetPhase, .waiting = 1,
+               .limit = 20, .counter = 3, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "", .ssidEntry = ""}},
+    {.name = "LookupTimesOut",
+     .from = From::LookupWaiting, .event = Event::Ticks,
+     .action = {.getMode = true, .mac = kMac},
+     .input = {.ticks = 22},
+     .after = {.state = kIdle, .phase = kNoSetPhase, .waiting = 0,
+               .limit = 20, .counter = 1, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "", .ssidEntry = "",
+               .boxes = {{'A', "Zerant", "Device does not answer"}}}},
 
     // Readback waiting.
-    {"ForeignReadbackKeepsWaiting", From::ReadbackWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", kForeign, 0, 0,
-     2, 1, 1, 40, 3, false, kMac, "127.0.0.7", "home",
-     {}, {}, {}},
-    {"SameAddressWithSsidSendsSetSsid", From::ReadbackWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", kReply7, 0, 0,
-     2, 2, 1, 40, 0, false, kMac, "127.0.0.7", "home",
-     {}, {}, {{"127.0.0.7", kSetSsidHome}}},
-    {"SameAddressWithoutSsidEndsSilently", From::ReadbackWaiting, Event::Datagram,
-     false, kMac, "127.000.000.007", "", kReply7, 0, 0,
-     0, 1, 0, 40, 3, true, kMac, "127.0.0.7", "",
-     {}, {}, {}},
-    {"OtherAddressAnsweredNoKeepsTypedAddress", From::ReadbackWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", kReply9, IDNO, 0,
-     0, 1, 0, 40, 3, true, kMac, "127.0.0.7", "home",
-     {kQuestion9}, {}, {}},
-    {"OtherAddressAnsweredYesSendsSsidToReportedAddress", From::ReadbackWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", kReply9, IDYES, 0,
-     2, 2, 1, 40, 0, false, kMac, "127.0.0.9", "home",
-     {kQuestion9}, {}, {{"127.0.0.9", kSetSsidHome}}},
-    {"OtherAddressAnsweredYesWithoutSsidEnds", From::ReadbackWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "", kReply9, IDYES, 0,
-     0, 1, 0, 40, 3, true, kMac, "127.0.0.9", "",
-     {kQuestion9}, {}, {}},
-    {"ReadbackTimesOut", From::ReadbackWaiting, Event::Ticks,
-     false, kMac, "127.0.0.7", "home", {}, 0, 42,
-     0, 1, 0, 40, 1, true, kMac, "", "home",
-     {{'A', "Zerant", "Device does not answer for SET IP"}}, {}, {}},
+    {.name = "ForeignReadbackKeepsWaiting",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kForeign},
+     .after = {.state = kSet, .phase = kSetIpPhase, .waiting = 1,
+               .limit = 40, .counter = 3, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home"}},
+    {.name = "SameAddressWithSsidSendsSetSsid",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kReply7},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 0, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .unicast = {{"127.0.0.7", kSetSsidHomeRequest}}}},
+    {.name = "SameAddressWithoutSsidEndsSilently",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.000.000.007"},
+     .input = {.datagram = kReply7},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = ""}},
+    {.name = "OtherAddressAnsweredNoKeepsTypedAddress",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kReply9, .answer = IDNO},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {kQuestion9}}},
+    {.name = "OtherAddressAnsweredYesSendsSsidToReportedAddress",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kReply9, .answer = IDYES},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 0, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "home",
+               .boxes = {kQuestion9},
+               .unicast = {{"127.0.0.9", kSetSsidHomeRequest}}}},
+    {.name = "OtherAddressAnsweredYesWithoutSsidEnds",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7"},
+     .input = {.datagram = kReply9, .answer = IDYES},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "",
+               .boxes = {kQuestion9}}},
+    {.name = "ReadbackTimesOut",
+     .from = From::ReadbackWaiting, .event = Event::Ticks,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.ticks = 42},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 1, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "", .ssidEntry = "home",
+               .boxes = {{'A', "Zerant", "Device does not answer for SET IP"}}}},
 
     // SSID waiting.
-    {"SsidStepIgnoresOtherKinds", From::SsidWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", kReply7, 0, 0,
-     2, 2, 1, 40, 3, false, kMac, "127.0.0.7", "home",
-     {}, {}, {}},
-    {"SsidStatus0", From::SsidWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", SsidResult(0), 0, 0,
-     0, 2, 0, 40, 3, true, kMac, "127.0.0.7", "home",
-     {{'W', "Zerant", "SSID was successfully set"}}, {}, {}},
-    {"SsidStatus1", From::SsidWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", SsidResult(1), 0, 0,
-     0, 2, 0, 40, 3, true, kMac, "127.0.0.7", "home",
-     {{'W', "Zerant", "SSID update failed: Invalid configuration"}}, {}, {}},
-    {"SsidStatus2", From::SsidWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", SsidResult(2), 0, 0,
-     0, 2, 0, 40, 3, true, kMac, "127.0.0.7", "home",
-     {{'W', "Zerant", "SSID update failed: Already configured"}}, {}, {}},
-    {"SsidStatus200", From::SsidWaiting, Event::Datagram,
-     false, kMac, "127.0.0.7", "home", SsidResult(200), 0, 0,
-     0, 2, 0, 40, 3, true, kMac, "127.0.0.7", "home",
-     {{'W', "Zerant", "Invalid response from device"}}, {}, {}},
-    {"SsidStepTimesOut", From::SsidWaiting, Event::Ticks,
-     false, kMac, "127.0.0.7", "home", {}, 0, 42,
-     0, 2, 0, 40, 1, true, kMac, "", "",
-     {{'A', "Zerant", "Device does not answer for SET SSID"}}, {}, {}},
+    {.name = "SsidStepIgnoresOtherKinds",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kReply7},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 3, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home"}},
+    {.name = "SsidStatus0",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(0)},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {{'W', "Zerant", "SSID was successfully set"}}}},
+    {.name = "SsidStatus1",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(1)},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {{'W', "Zerant", "SSID update failed: Invalid configuration"}}}},
+    {.name = "SsidStatus2",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(2)},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {{'W', "Zerant", "SSID update failed: Already configured"}}}},
+    {.name = "SsidStatus200",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(200)},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {{'W', "Zerant", "Invalid response from device"}}}},
+    {.name = "SsidStepTimesOut",
+     .from = From::SsidWaiting, .event = Event::Ticks,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.ticks = 42},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 1, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "", .ssidEntry = "",
+               .boxes = {{'A', "Zerant", "Device does not answer for SET SSID"}}}},
 };
 // clang-format on
 
@@ -197,13 +301,13 @@ protected:
                 break;
             case From::IdleAfterLookup:
             case From::LookupWaiting:
-                StartLookup(c.mac);
+                StartLookup(c.action.mac);
                 if (c.from == From::IdleAfterLookup)
                     Deliver(kReply7);
                 break;
             case From::ReadbackWaiting:
             case From::SsidWaiting:
-                StartSet(c.ip, c.ssid, c.mac);
+                StartSet(c.action.ip, c.action.ssid, c.action.mac);
                 if (c.from == From::SsidWaiting)
                     Deliver(kReply7);
                 break;
@@ -219,18 +323,18 @@ protected:
     void Fire(const TransitionCase& c) {
         switch (c.event) {
             case Event::Action:
-                if (!c.getMode)
+                if (!c.action.getMode)
                     Click(IDC_SET_PARAMS_MODE);
-                Type(IDC_MAC_ID, c.mac);
-                Type(IDC_IP_ADDRESS, c.ip);
-                Type(IDC_SSID, c.ssid);
+                Type(IDC_MAC_ID, c.action.mac);
+                Type(IDC_IP_ADDRESS, c.action.ip);
+                Type(IDC_SSID, c.action.ssid);
                 Click(IDC_ACTION);
                 break;
             case Event::Datagram:
-                Deliver(c.datagram);
+                Deliver(c.input.datagram);
                 break;
             case Event::Ticks:
-                Ticks(c.ticks);
+                Ticks(c.input.ticks);
                 break;
         }
     }
@@ -240,25 +344,26 @@ TEST_P(TransitionTable, Row) {
     const TransitionCase& c = GetParam();
     Open();
     host.onBox = [&](const BoxRequest& box) {
-        return box.buttons == BoxButtons::YesNo ? c.answer : IDOK;
+        return box.buttons == BoxButtons::YesNo ? c.input.answer : IDOK;
     };
     Reach(c);
     Fire(c);
 
-    EXPECT_EQ(dlg->m_nState, c.state);
-    EXPECT_EQ(dlg->m_nSetPhase, c.phase);
-    EXPECT_EQ(dlg->m_bWaiting, c.waiting);
-    EXPECT_EQ(dlg->m_nTimeoutTicks, c.limit);
-    EXPECT_EQ(dlg->m_nTickCount, c.counter);
-    EXPECT_EQ(ActionEnabled(), c.actionEnabled);
-    EXPECT_EQ(Entry(IDC_MAC_ID), c.macEntry);
-    EXPECT_EQ(Entry(IDC_IP_ADDRESS), c.ipEntry);
-    EXPECT_EQ(Entry(IDC_SSID), c.ssidEntry);
+    const Effects& after = c.after;
+    EXPECT_EQ(dlg->m_nState, after.state);
+    EXPECT_EQ(dlg->m_nSetPhase, after.phase);
+    EXPECT_EQ(dlg->m_bWaiting, after.waiting);
+    EXPECT_EQ(dlg->m_nTimeoutTicks, after.limit);
+    EXPECT_EQ(dlg->m_nTickCount, after.counter);
+    EXPECT_EQ(ActionEnabled(), after.actionEnabled);
+    EXPECT_EQ(Entry(IDC_MAC_ID), after.macEntry);
+    EXPECT_EQ(Entry(IDC_IP_ADDRESS), after.ipEntry);
+    EXPECT_EQ(Entry(IDC_SSID), after.ssidEntry);
 
-    ASSERT_EQ(host.boxes.size(), c.boxes.size()) << ::testing::PrintToString(BoxTexts());
-    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+    ASSERT_EQ(host.boxes.size(), after.boxes.size()) << ::testing::PrintToString(BoxTexts());
+    for (std::size_t i = 0; i < after.boxes.size(); ++i) {
         const BoxRequest& seen = host.boxes[i];
-        const Box& want = c.boxes[i];
+        const Box& want = after.boxes[i];
         EXPECT_EQ(seen.text, want.text);
         EXPECT_EQ(seen.caption, want.caption);
         if (want.kind == 'A') {
@@ -277,11 +382,11 @@ TEST_P(TransitionTable, Row) {
         EXPECT_EQ(d.destination, "224.0.1.40");
         multicast.push_back(ToHex(d.bytes));
     }
-    EXPECT_EQ(multicast, c.multicast);
+    EXPECT_EQ(multicast, after.multicast);
     std::vector<std::pair<std::string, std::string>> unicast, wanted;
     for (const Datagram& d : ssidPort->Drain())
         unicast.emplace_back(d.destination, ToHex(d.bytes));
-    for (const Unicast& u : c.unicast)
+    for (const Unicast& u : after.unicast)
         wanted.emplace_back(u.destination, u.bytes);
     EXPECT_EQ(unicast, wanted);
     // Whatever came in was read: nothing waits at the endpoint.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZerantWindow.h"
+#include "support/BoxTexts.h"
 #include "support/DeviceSim.h"
 #include "support/MulticastRoute.h"
 #include "support/NoMoreDescriptors.h"
@@ -97,11 +98,8 @@ TEST_P(Faults, EndInTheTimeOutMessage) {
         EXPECT_EQ(win.host.boxes.size() - before, tick == timeoutTick ? 1u : 0u) << tick;
     }
 
-    std::vector<std::string> texts;
-    for (const BoxRequest& box : win.host.boxes)
-        texts.push_back(box.text);
-    EXPECT_EQ(texts, c.boxes);
-    EXPECT_EQ(win.dlg->m_nState, 0);
+    EXPECT_EQ(BoxTextsOf(win.host), c.boxes);
+    EXPECT_EQ(win.dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(win.dlg->m_bWaiting, 0);
     EXPECT_TRUE(win.ActionEnabled());
     EXPECT_EQ(win.Entry(IDC_IP_ADDRESS), "");

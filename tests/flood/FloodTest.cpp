@@ -63,7 +63,7 @@ RoundResult FloodedLookup(ZerantWindow& win, ForeignFlood& flood) {
                 result.sentBeforeAction = sent;
                 win.Lookup();
             }
-            if (acted && !result.completed && win.dlg->m_nState == 0) {
+            if (acted && !result.completed && win.dlg->m_nState == CZerantDlg::kIdle) {
                 result.completed = true;
                 result.sentAtMatch = sent;
             }
@@ -90,7 +90,8 @@ protected:
         win->host.realTime = true;
         // A first lookup creates the endpoint's socket, so its port is known.
         win->Lookup();
-        ASSERT_TRUE(win->host.RunUntil([&] { return win->dlg->m_nState == 0; }, 5000));
+        ASSERT_TRUE(
+            win->host.RunUntil([&] { return win->dlg->m_nState == CZerantDlg::kIdle; }, 5000));
         ASSERT_EQ(win->Entry(IDC_IP_ADDRESS), "127.0.0.7");
         flood = std::make_unique<ForeignFlood>(win->EndpointPort());
     }

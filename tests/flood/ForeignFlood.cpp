@@ -1,55 +1,39 @@
 #include "ForeignFlood.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
+
+#include "support/ReplyDatagram.h"
 
 namespace {
 
-constexpr std::uint8_t kTypedMac[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
+const Bytes kTypedMac{0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
 // Bytes waiting at the port above which the sender pauses.
 constexpr std::size_t kMaxWaiting = 32 * 1024;
 constexpr std::size_t kCheckEvery = 8;
 
-ForeignFlood::Bytes Reply(const std::uint8_t mac[6], std::uint8_t kind, std::size_t length,
-                          std::uint8_t ipLast) {
-    ForeignFlood::Bytes reply(42, 0);
-    reply[1] = 42;
-    reply[2] = kind;
-    reply[3] = 1;
-    std::memcpy(reply.data() + 4, mac, 6);
-    std::memcpy(reply.data() + 10, mac, 6);
-    reply[38] = 10;
-    reply[41] = ipLast;
-    reply.resize(length, 0x5A);
-    return reply;
+// A reply of the device mac with the address 10.0.0.ipLast, length bytes in
+// all (padded with 0x5A).
+Bytes Reply(const Bytes& mac, std::uint8_t kind, std::size_t length, std::uint8_t ipLast) {
+    return ReplyDatagram({.kind = kind,
+                          .requesterMac = mac,
+                          .deviceMac = mac,
+                          .ip = {10, 0, 0, ipLast},
+                          .length = length,
+                          .fill = 0x5A});
 }
 
 }  // namespace
 
-ForeignFlood::ForeignFlood(unsigned port) : m_port(port) {
-    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
-        throw std::runtime_error("socket");
-}
-
-ForeignFlood::~ForeignFlood() {
-    close(m_fd);
-}
+ForeignFlood::ForeignFlood(unsigned port) : m_port(port) {}
 
 const std::vector<ForeignFlood::Bytes>& ForeignFlood::Datagrams() {
     static const std::vector<Bytes> datagrams = [] {
         std::vector<Bytes> all;
         for (std::uint8_t last = 0x0d; last < 0x12; ++last) {
-            const std::uint8_t other[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, last};
+            const Bytes other{0x00, 0x40, 0x96, 0x0a, 0x0b, last};
             all.push_back(Reply(other, 0x40, 42, last));  // other devices
             all.push_back(Reply(other, 0x42, 42, last));  // another kind
         }
@@ -65,14 +49,7 @@ const std::vector<ForeignFlood::Bytes>& ForeignFlood::Datagrams() {
 }
 
 void ForeignFlood::SendOne(const Bytes& datagram) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(m_port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to) != static_cast<ssize_t>(datagram.size())) {
-        throw std::runtime_error("sendto");
-    }
+    m_peer.Send(m_port, datagram);
     ++m_sent;
 }
 

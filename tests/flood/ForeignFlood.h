@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/UdpPeer.h"
+
 // Datagrams that are no reply for the typed MAC 00-40-96-0a-0b-0c, sent from
 // loopback to one port: replies of other devices, other kinds, datagrams too
 // short for the address (some carrying the typed MAC), empty ones and ones
@@ -15,9 +17,6 @@ public:
     using Bytes = std::vector<std::uint8_t>;
 
     explicit ForeignFlood(unsigned port);
-    ~ForeignFlood();
-    ForeignFlood(const ForeignFlood&) = delete;
-    ForeignFlood& operator=(const ForeignFlood&) = delete;
 
     // The kinds, cycled through in order.
     static const std::vector<Bytes>& Datagrams();
@@ -36,7 +35,7 @@ public:
     static Queue QueueOf(unsigned port);
 
 private:
-    int m_fd = -1;
+    UdpPeer m_peer;
     unsigned m_port;
     std::atomic<std::size_t> m_sent{0};
 };

@@ -96,6 +96,26 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Moves the settings file into a dotfiles directory beside the store and
+// links it into place by the link text given (relative or absolute).
+Prepare LinkFile(bool relative) {
+    return [=](const fs::path& company) {
+        const fs::path dotfiles = company.parent_path() / "dotfiles";
+        fs::create_directories(dotfiles);
+        fs::rename(company / "Zerant.conf", dotfiles / "Zerant.conf");
+        fs::create_symlink(
+            relative ? fs::path("../dotfiles/Zerant.conf") : dotfiles / "Zerant.conf",
+            company / "Zerant.conf");
+    };
+}
+
+// Moves the company directory into a dotfiles directory and links it.
+void LinkCompany(const fs::path& company) {
+    const fs::path target = company.parent_path() / "dotfiles-company";
+    fs::rename(company, target);
+    fs::create_directory_symlink(target, company);
+}
+
 Prepare Mode(const char* entry, fs::perms perms) {
     return [=](const fs::path& company) {
         fs::permissions(std::string(entry).empty() ? company : company / entry, perms);
@@ -128,6 +148,10 @@ void HostileSettings::RunCase(const HostileCase& c) {
         c.prepare(m_company);
     std::error_code ec;
     const bool wasLink = fs::is_symlink(File(), ec);
+    const bool companyWasLink = fs::is_symlink(m_company, ec);
+    // Where a link leads: nothing may be made there.
+    const bool fileExisted = fs::exists(File(), ec);
+    const bool companyExisted = fs::exists(m_company, ec);
 
     const Started s = Start(m_root.Path());
 
@@ -142,7 +166,14 @@ void HostileSettings::RunCase(const HostileCase& c) {
         EXPECT_EQ(s.boxes[0].text, std::generic_category().message(c.openError));
     }
     Restore();
-    EXPECT_EQ(fs::is_symlink(File()), wasLink);
+    EXPECT_EQ(fs::is_symlink(File(), ec), wasLink);
+    EXPECT_EQ(fs::is_symlink(m_company, ec), companyWasLink);
+    if (wasLink) {
+        EXPECT_EQ(fs::exists(File(), ec), fileExisted);
+    }
+    if (companyWasLink) {
+        EXPECT_EQ(fs::exists(m_company, ec), companyExisted);
+    }
     if (c.content) {
         EXPECT_EQ(ReadFileBytes(File()).value_or(""), c.after ? *c.after : *c.content);
     }
@@ -187,19 +218,28 @@ const HostileCase kCases[] = {
      2887, 0, ENOENT, std::nullopt, true},
     {"ReadOnlyCompanyDirectoryWithoutFile", std::nullopt,
      Mode("", fs::perms::owner_read | fs::perms::owner_exec), 2887, 0, ENOENT, std::nullopt, true},
-    {"FileIsSymlink", std::nullopt,
+    // Linked from a dotfiles repository: read where the link leads, and the
+    // target keeps its bytes but for a missing section.
+    {"FileIsSymlink", kGood, LinkFile(false), 3000, 1, 0},
+    {"FileIsRelativeSymlink", kGood, LinkFile(true), 3000, 1, 0},
+    {"LinkedFileWithoutSection", "[other]\nDebug=1", LinkFile(false), 2887, 0, 0,
+     std::string("[other]\nDebug=1\n") + kSection},
+    {"CompanyDirectoryIsSymlink", kGood, LinkCompany, 3000, 1, 0},
+    // A link that leads nowhere is the system's error, and nothing is made
+    // where it points.
+    {"DanglingFileLink", std::nullopt,
      [](const fs::path& company) {
-         WriteBytes(company / "elsewhere.conf", kGood);
-         fs::create_symlink(company / "elsewhere.conf", company / "Zerant.conf");
+         fs::create_symlink(company.parent_path() / "gone.conf", company / "Zerant.conf");
      },
-     2887, 0, ELOOP},
-    {"CompanyDirectoryIsSymlink", std::nullopt,
+     2887, 0, ENOENT},
+    {"DanglingCompanyLink", std::nullopt,
      [](const fs::path& company) {
-         fs::create_directories(company.parent_path() / "real");
-         WriteBytes(company.parent_path() / "real" / "Zerant.conf", kGood);
          fs::remove(company);
-         fs::create_directory_symlink(company.parent_path() / "real", company);
+         fs::create_directory_symlink(company.parent_path() / "gone", company);
      },
+     2887, 0, ENOENT},
+    {"FileLinkLoop", std::nullopt,
+     [](const fs::path& company) { fs::create_symlink("Zerant.conf", company / "Zerant.conf"); },
      2887, 0, ELOOP},
     {"DirectoryWhereTheFileGoes", std::nullopt,
      [](const fs::path& company) { fs::create_directory(company / "Zerant.conf"); },
@@ -209,7 +249,14 @@ const HostileCase kCases[] = {
      kTextGarbage + (kTextGarbage.back() == '\n' ? "" : "\n") + kSection},
     {"ValuesOutOfRange", "[1.01.013]\nUDP_PORT=4294967296\nDebug=99999999999\n", nullptr,
      2887, 0, 0},
-    {"PortAbove16Bits", "[1.01.013]\nUDP_PORT=70000\n", nullptr, 70000, 0, 0},
+    // No port: refused rather than cut to its low 16 bits.
+    {"PortAbove16Bits", "[1.01.013]\nUDP_PORT=70000\n", nullptr, 2887, 0, 0},
+    {"PortZero", "[1.01.013]\nUDP_PORT=0\nDebug=1\n", nullptr, 2887, 1, 0},
+    {"ByteOrderMark", "\xEF\xBB\xBF[1.01.013]\nUDP_PORT=3999\nDebug=1\n", nullptr, 3999, 1, 0},
+    {"ByteOrderMarkWithoutSection", "\xEF\xBB\xBF[other]\n", nullptr, 2887, 0, 0,
+     std::string("\xEF\xBB\xBF[other]\n") + kSection},
+    {"NamesInOtherLetterCase", "[1.01.013]\nudp_port=3000\nDEBUG=1\nUDP_PORT=4000\n", nullptr,
+     3000, 1, 0},
     {"DuplicateSections", "[1.01.013]\nUDP_PORT=3000\n[1.01.013]\nUDP_PORT=4000\nDebug=1\n",
      nullptr, 3000, 0, 0},
     {"DuplicateValues", "[1.01.013]\nUDP_PORT=3000\nUDP_PORT=4000\nDebug=1\nDebug=0\n", nullptr,

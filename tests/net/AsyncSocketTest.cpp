@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "UdpPeer.h"
 #include "headless/HeadlessHost.h"
 #include "platform/AsyncSocket.h"
 #include "support/PrivateNetwork.h"
+#include "support/UdpPeer.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 Bytes Text(const std::string& s) {
     return Bytes(s.begin(), s.end());
@@ -57,7 +55,7 @@ protected:
         ASSERT_NE(socket.LocalPort(), 0u);
     }
 
-    void Send(const std::string& text) { peer.SendTo(socket.LocalPort(), Text(text)); }
+    void Send(const std::string& text) { peer.Send(socket.LocalPort(), Text(text)); }
 
     // Pumps until `count` notifications came, or a second passed.
     void PumpUntil(std::size_t count) {
@@ -156,7 +154,7 @@ TEST_F(AsyncSocketTest, SocketErrorIsAnnouncedWithItsNumberAndDatagramsStillCome
 
     socket.answer = true;
     UdpPeer device(closedPort);
-    device.SendTo(socket.LocalPort(), Text("back"));
+    device.Send(socket.LocalPort(), Text("back"));
     PumpUntil(2);
     EXPECT_EQ(socket.errors, (std::vector<int>{ECONNREFUSED, 0}));
     EXPECT_EQ(socket.read, (std::vector<Bytes>{Text("back")}));
@@ -179,7 +177,7 @@ TEST_F(AsyncSocketTest, LongDatagramLeavesItsStartAndFailsAsTooLong) {
     Bytes sent(3000);
     for (std::size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<unsigned char>(i * 7);
-    peer.SendTo(socket.LocalPort(), sent);
+    peer.Send(socket.LocalPort(), sent);
     ASSERT_EQ(host.PumpSockets(1000), 1);
 
     Bytes buf(2048 + 16, 0xEE);
@@ -205,10 +203,10 @@ TEST_F(AsyncSocketTest, SendToResolvesAndKeepsTheLowSixteenPortBits) {
         SCOPED_TRACE(std::string(c.host) + " +" + std::to_string(c.portOffset));
         ASSERT_EQ(socket.SendTo("ping", 4, peer.Port() + c.portOffset, c.host), 4)
             << AsyncSocket::GetLastError();
-        UdpPeer::Datagram got;
-        ASSERT_TRUE(peer.Receive(got));
-        EXPECT_EQ(got.bytes, Text("ping"));
-        EXPECT_EQ(got.sourcePort, socket.LocalPort());
+        const auto got = peer.Receive();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->bytes, Text("ping"));
+        EXPECT_EQ(got->sourcePort, socket.LocalPort());
     }
 }
 

@@ -11,19 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "UdpPeer.h"
 #include "headless/HeadlessHost.h"
 #include "net/CDeviceSocket.h"
 #include "net/ReplyReceiver.h"
 #include "platform/Application.h"
 #include "platform/FileSettingsStore.h"
+#include "support/BoxTexts.h"
 #include "support/NoMoreDescriptors.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
+#include "support/UdpPeer.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 // The window's part in a reply: one DoReceive per notification.
 class ReplyCounter : public ReplyReceiver {
@@ -82,12 +81,7 @@ public:
         endpoint->m_nSendLen = static_cast<std::int32_t>(request.size());
     }
 
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> texts;
-        for (const BoxRequest& b : host.boxes)
-            texts.push_back(b.text);
-        return texts;
-    }
+    std::vector<std::string> BoxTexts() const { return BoxTextsOf(host); }
 
     TempDir root;
     FileSettingsStore store{root.Path().string()};
@@ -118,19 +112,21 @@ TEST_P(MulticastPortTest, RequestReachesTheGroupWithTtl255) {
     const Bytes lookup = Request(17, 0x5A);
     Load(lookup);
     socket.SendRequest();
-    UdpPeer::Datagram got;
-    ASSERT_TRUE(device.Receive(got));
-    EXPECT_EQ(got.bytes, lookup);
-    EXPECT_EQ(got.ttl, 255);
-    EXPECT_EQ(got.sourcePort, socket.LocalPort());
+    const auto got = device.Receive();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->bytes, lookup);
+    EXPECT_EQ(got->ttl, 255);
+    EXPECT_EQ(got->sourcePort, socket.LocalPort());
     EXPECT_TRUE(host.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, MulticastPortTest,
                          ::testing::Values(PortCase{"Default", "", 2887},
                                            PortCase{"Configured", "UDP_PORT=3000\n", 3000},
-                                           PortCase{"LowSixteenBits", "UDP_PORT=68536\n",
-                                                    3000},  // 0x10BB8
+                                           // 0x10BB8 is no port, not port 3000.
+                                           PortCase{"AboveSixteenBitsRefused", "UDP_PORT=68536\n",
+                                                    2887},
+                                           PortCase{"Highest", "UDP_PORT=65535\n", 65535},
                                            PortCase{"Unreadable", "UDP_PORT=\"3000\"\n", 2887}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -142,8 +138,7 @@ TEST_F(CDeviceSocketTest, UnicastGoesToPort2887WithTheLengthWordsBytes) {
     CDeviceSocket& socket = Endpoint();
     Load(Request(17, 0x11));
     socket.SendRequest();
-    UdpPeer::Datagram got;
-    ASSERT_TRUE(group.Receive(got));
+    ASSERT_TRUE(group.Receive());
 
     // A SET SSID request of 24 bytes, with a stale, longer count left over.
     const Bytes ssid = Request(24, 0x42);
@@ -152,12 +147,14 @@ TEST_F(CDeviceSocketTest, UnicastGoesToPort2887WithTheLengthWordsBytes) {
     for (const char* hostText : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(hostText);
         EXPECT_EQ(socket.DoSend(hostText), 0);
-        ASSERT_TRUE(device.Receive(got));
-        EXPECT_EQ(got.bytes, ssid);
-        EXPECT_EQ(got.sourcePort, socket.LocalPort());
+        const auto got = device.Receive();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->bytes, ssid);
+        EXPECT_EQ(got->sourcePort, socket.LocalPort());
         EXPECT_EQ(socket.m_nSendLen, 24);
     }
-    EXPECT_FALSE(group.Receive(got, 100)) << "the unicast went to the multicast port too";
+    EXPECT_FALSE(group.Receive(std::chrono::milliseconds(100)))
+        << "the unicast went to the multicast port too";
 }
 
 TEST_F(CDeviceSocketTest, SecondRequestReusesTheSocket) {
@@ -166,13 +163,14 @@ TEST_F(CDeviceSocketTest, SecondRequestReusesTheSocket) {
     device.JoinDeviceGroup();
     CDeviceSocket& socket = Endpoint();
     Load(Request(17, 1));
-    UdpPeer::Datagram first, second;
     socket.SendRequest();
     const int handle = socket.Handle();
     socket.SendRequest();
-    ASSERT_TRUE(device.Receive(first));
-    ASSERT_TRUE(device.Receive(second));
-    EXPECT_EQ(first.sourcePort, second.sourcePort);
+    const auto first = device.Receive();
+    ASSERT_TRUE(first);
+    const auto second = device.Receive();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->sourcePort, second->sourcePort);
     EXPECT_EQ(socket.Handle(), handle);
     EXPECT_EQ(host.WatchCount(), 1u);
 }
@@ -181,7 +179,7 @@ TEST_F(CDeviceSocketTest, ReplyFromAnySenderReachesTheOwnerAndTheReplyHalf) {
     CDeviceSocket& socket = AfterFirstRequest("");
     UdpPeer stranger;
     const Bytes reply = Request(42, 0x77);
-    stranger.SendTo(socket.LocalPort(), reply);
+    stranger.Send(socket.LocalPort(), reply);
     ASSERT_TRUE(host.RunUntil([&] { return owner.results.size() == 1; }, 1000));
     EXPECT_EQ(owner.results, std::vector<int>{0});
     EXPECT_TRUE(std::equal(reply.begin(), reply.end(), recv.begin()));
@@ -194,7 +192,7 @@ TEST_F(CDeviceSocketTest, LongReplyKeepsItsFirst2048BytesAndFails) {
     for (std::size_t i = 0; i < reply.size(); ++i)
         reply[i] = static_cast<unsigned char>(i % 251);
     UdpPeer device;
-    device.SendTo(socket.LocalPort(), reply);
+    device.Send(socket.LocalPort(), reply);
     ASSERT_TRUE(host.RunUntil([&] { return owner.results.size() == 1; }, 1000));
     EXPECT_EQ(owner.results, std::vector<int>{-1});
     EXPECT_TRUE(std::equal(reply.begin(), reply.begin() + 2048, recv.begin()));
@@ -215,7 +213,7 @@ TEST_F(CDeviceSocketTest, NothingWaitingFailsSilentlyEvenWithDebug) {
 TEST_F(CDeviceSocketTest, NotificationWithAnErrorReadsNothing) {
     CDeviceSocket& socket = AfterFirstRequest("");
     UdpPeer device;
-    device.SendTo(socket.LocalPort(), Request(42, 9));
+    device.Send(socket.LocalPort(), Request(42, 9));
     // Over loopback the datagram is queued before sendto returns.
     socket.OnReadable(ECONNREFUSED);
     EXPECT_TRUE(owner.results.empty());
@@ -255,8 +253,7 @@ TEST_F(CDeviceSocketTest, MissingSettingsShowTheErrorBoxAndKeepTheStartPort) {
 
     Load(Request(17, 1));
     socket.SendRequest();
-    UdpPeer::Datagram got;
-    EXPECT_TRUE(device.Receive(got));
+    EXPECT_TRUE(device.Receive());
     EXPECT_EQ(socket.DoReceive(), -1);
     EXPECT_EQ(host.boxes.size(), 1u);
 }

@@ -9,19 +9,11 @@
 
 #include "headless/HeadlessHost.h"
 #include "platform/Application.h"
-#include "platform/SettingsStore.h"
 #include "protocol/CDevicePacket.h"
 #include "support/HexBytes.h"
+#include "support/MemorySettings.h"
 
 namespace {
-
-// The workspace reads no settings; every call fails.
-class NoSettings : public SettingsStore {
-public:
-    SettingsOpen OpenSection(const SettingsPath&) override { return {nullptr, 2}; }
-    SettingsOpen CreateSection(const SettingsPath&) override { return {nullptr, 2}; }
-    std::string ErrorText(int) const override { return "no settings"; }
-};
 
 constexpr const char* kDeviceMac = "00-40-96-0a-0b-0c";
 constexpr const char* kZeroMac = "00-00-00-00-00-00";
@@ -46,7 +38,8 @@ protected:
     }
 
     HeadlessHost host;
-    NoSettings settings;
+    // The workspace reads no settings; every open fails.
+    MemorySettings settings = MemorySettings::FailingWith(2);
     Application app{host, settings, "/opt/zerant/Zerant"};
     CDevicePacket packet{app};
 };

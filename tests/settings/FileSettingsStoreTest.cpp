@@ -160,18 +160,40 @@ TEST_P(WrongKindTest, FailsWithoutTouchingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WrongKindTest,
     testing::Values(
+        // Links are followed; one that leads nowhere is a missing entry, and
+        // nothing is made where it points.
         KindCase{"DanglingFileLink",
                  [](const fs::path& root, const fs::path& outside) {
                      fs::create_directories(root / "Velmora Systems");
                      fs::create_symlink(outside / "Zerant.conf",
                                         root / "Velmora Systems" / "Zerant.conf");
                  },
-                 ELOOP},
-        KindCase{"CompanyLink",
+                 ENOENT},
+        KindCase{"DanglingCompanyLink",
                  [](const fs::path& root, const fs::path& outside) {
-                     fs::create_directory_symlink(outside, root / "Velmora Systems");
+                     fs::create_directory_symlink(outside / "Velmora Systems",
+                                                  root / "Velmora Systems");
+                 },
+                 ENOENT},
+        KindCase{"FileLinkLoop",
+                 [](const fs::path& root, const fs::path&) {
+                     fs::create_directories(root / "Velmora Systems");
+                     fs::create_symlink("Zerant.conf", root / "Velmora Systems" / "Zerant.conf");
                  },
                  ELOOP},
+        KindCase{"FileLinkToDirectory",
+                 [](const fs::path& root, const fs::path&) {
+                     fs::create_directories(root / "Velmora Systems" / "dir");
+                     fs::create_directory_symlink("dir", root / "Velmora Systems" / "Zerant.conf");
+                 },
+                 EISDIR},
+        KindCase{"FileLinkToFifo",
+                 [](const fs::path& root, const fs::path&) {
+                     fs::create_directories(root / "Velmora Systems");
+                     ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+                     fs::create_symlink(root / "fifo", root / "Velmora Systems" / "Zerant.conf");
+                 },
+                 EINVAL},
         KindCase{"FileAsCompany",
                  [](const fs::path& root, const fs::path&) {
                      WriteFileBytes(root / "Velmora Systems", "x");
@@ -190,6 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  ENOTDIR}),
     settings_files::ByLabel());
+
+// Section and value names match in any letter case, and the first section of
+// the name in any case is the one: creating adds no second one.
+TEST_F(FileSettingsStoreTest, NamesMatchInAnyLetterCase) {
+    const SettingsPath lettered{"Velmora Systems", "Zerant", "Network"};
+    const std::string bytes = "[nETWORK]\nudp_port=3000\n[Network]\nDebug=1\n";
+    WriteFileBytes(File(), bytes);
+    for (const bool create : {false, true}) {
+        const SettingsOpen open =
+            create ? m_store.CreateSection(lettered) : m_store.OpenSection(lettered);
+        ASSERT_TRUE(open.key) << m_store.ErrorText(open.error);
+        EXPECT_EQ(open.key->QueryDword("UDP_PORT"), 3000u);
+        EXPECT_EQ(open.key->QueryDword("Debug"), std::nullopt);
+    }
+    EXPECT_EQ(ReadFileBytes(File()), bytes);
+}
+
+// A refused value can be found again: the file, the line number and the line
+// as written.
+TEST_F(FileSettingsStoreTest, LocateNamesTheFileAndLine) {
+    WriteFileBytes(File(), "\xEF\xBB\xBF; mine\n[1.01.013]\n  udp_port = 70000 \nUDP_PORT=1\n");
+    const SettingsOpen open = m_store.OpenSection(kPath);
+    ASSERT_TRUE(open.key);
+    EXPECT_EQ(open.key->Locate("UDP_PORT"), File().string() + " line 3: udp_port = 70000");
+    EXPECT_EQ(open.key->Locate("Debug"), "");
+}
 
 TEST_F(FileSettingsStoreTest, UnreadableCompanyDirectoryIsRefused) {
     if (geteuid() == 0)

@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "; note\n# note\n\n[1.01.013]\n\n;UDP_PORT=1\nUDP_PORT=3000\n", 3000},
         ParseCase{"BeforeAnySection", "UDP_PORT=1\n[1.01.013]\n", std::nullopt},
         ParseCase{"OtherSection", "[1.01.013]\n[Other]\nUDP_PORT=1\n", std::nullopt},
-        ParseCase{"SectionIsCaseSensitive", "[1.01.013]\n[1.01.013 ]\nUDP_PORT=1\n", std::nullopt},
-        ParseCase{"NameIsCaseSensitive", "[1.01.013]\nudp_port=1\n", std::nullopt},
+        ParseCase{"SectionNameIsExact", "[1.01.013]\n[1.01.013 ]\nUDP_PORT=1\n", std::nullopt},
         ParseCase{"NameNotAPrefix", "[1.01.013]\nUDP_PORT_X=1\nUDP_PORTX=2\n", std::nullopt},
         ParseCase{"UnrecognisedLinesSkipped", "[1.01.013]\ngarbage\n[x\nUDP_PORT=3000\n", 3000},
         ParseCase{"CrLf", "[1.01.013]\r\nUDP_PORT=3000\r\n", 3000},
@@ -97,6 +96,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "[1.01.013]\nUDP_PORT=1" + std::string(100000, '1') + "\nUDP_PORT=3000\n", 3000},
         ParseCase{"OverlongHeaderSkipped",
                   "[" + std::string(100000, 'x') + "]\n[1.01.013]\nUDP_PORT=3000\n", 3000}),
+    settings_files::ByLabel());
+
+// Names in any letter case, as registry names are read; the first line of a
+// name in any case wins.
+INSTANTIATE_TEST_SUITE_P(
+    LetterCase, ParseTest,
+    testing::Values(
+        ParseCase{"LowerCaseName", "[1.01.013]\nudp_port=3000\n", 3000},
+        ParseCase{"MixedCaseName", "[1.01.013]\nUdp_Port = 3000\n", 3000},
+        ParseCase{"FirstNameInAnyCaseWins", "[1.01.013]\nudp_port=3000\nUDP_PORT=4000\n", 3000},
+        ParseCase{"UnreadableFirstNameInAnyCaseWins", "[1.01.013]\nUdp_port=x\nUDP_PORT=4000\n",
+                  std::nullopt},
+        // Only ASCII letters fold: a dotless i is another name.
+        ParseCase{"NonAsciiIsNotFolded", "[1.01.013]\nUDP_PORT\xC4\xB1=1\n", std::nullopt}),
+    settings_files::ByLabel());
+
+// A UTF-8 byte-order mark at the very start is skipped; anywhere else it is
+// a byte of the line.
+const std::string kMark = "\xEF\xBB\xBF";
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMark, ParseTest,
+    testing::Values(
+        ParseCase{"BeforeSection", kMark + "[1.01.013]\nUDP_PORT=3999\n", 3999},
+        ParseCase{"BeforeSectionCrLf", kMark + "[1.01.013]\r\nUDP_PORT=3999\r\n", 3999},
+        ParseCase{"BeforeComment", kMark + "; mine\n[1.01.013]\nUDP_PORT=3999\n", 3999},
+        ParseCase{"BeforeBlanks", kMark + "  [1.01.013]\nUDP_PORT=3999\n", 3999},
+        ParseCase{"OnASecondLine", "[1.01.013]\n" + kMark + "UDP_PORT=1\nUDP_PORT=3999\n", 3999},
+        ParseCase{"OnlyOneSkipped",
+                  kMark + kMark + "[1.01.013]\nUDP_PORT=1\n[1.01.013]\nUDP_PORT=3999\n", 3999},
+        ParseCase{"PartialMarkIsText",
+                  "\xEF\xBB[1.01.013]\nUDP_PORT=1\n[1.01.013]\nUDP_PORT=3999\n", 3999},
+        // The mark is not part of the first line's length.
+        ParseCase{"LongestFirstLine",
+                  kMark + "[1.01.013]" + std::string(FileSettingsStore::kMaxLine - 10, ' ') +
+                      "\nUDP_PORT=3999\n",
+                  3999}),
     settings_files::ByLabel());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SettingsFiles.h"
 #include "app/StartupSettings.h"
@@ -38,6 +39,8 @@ struct ReadingCase {
     // a directory outside the store.
     std::function<void(const fs::path& company, const fs::path& outside)> setup = {};
     bool needsPermissionChecks = false;
+    // Every file below the outside directory afterwards (a link's target).
+    std::string outsideAfter = "[1.01.013]\nUDP_PORT=3000\n";
 };
 
 void PrintTo(const ReadingCase& c, std::ostream* os) {
@@ -89,7 +92,9 @@ TEST_P(ReadingTest, StartThenEndpoint) {
     }
     if (c.setup) {
         for (const auto& entry : fs::recursive_directory_iterator(outside)) {
-            EXPECT_EQ(ReadFileBytes(entry.path()), "[1.01.013]\nUDP_PORT=3000\n") << entry.path();
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(ReadFileBytes(entry.path()), c.outsideAfter) << entry.path();
+            }
         }
     }
 }
@@ -259,18 +264,130 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::permissions(company / "Zerant.conf", fs::perms::none);
                     },
                     true},
-        ReadingCase{"SymlinkNotFollowed",
+        // A file or directory linked from elsewhere (a dotfiles repository)
+        // is read where the link leads, and only a missing section is added.
+        ReadingCase{"LinkedFile",
                     "Zerant",
                     {},
                     {},
-                    2887,
-                    {false, ELOOP, 2887, 0},
+                    3000,
+                    {true, 0, 3000, 0},
                     File("link"),
                     {},
                     [](const fs::path& company, const fs::path& outside) {
                         WriteFileBytes(outside / "target.conf", "[1.01.013]\nUDP_PORT=3000\n");
                         fs::create_symlink(outside / "target.conf", company / "Zerant.conf");
                     }},
+        ReadingCase{"RelativeLinkedFile",
+                    "Zerant",
+                    {},
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    File("link"),
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        WriteFileBytes(outside / "target.conf", "[1.01.013]\nUDP_PORT=3000\n");
+                        fs::create_symlink("../../outside/target.conf", company / "Zerant.conf");
+                    }},
+        ReadingCase{"LinkedFileWithoutSection",
+                    "Zerant",
+                    {},
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    File("link"),
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        WriteFileBytes(outside / "target.conf", "; mine\nUDP_PORT=3000");
+                        fs::create_symlink(outside / "target.conf", company / "Zerant.conf");
+                    },
+                    false,
+                    "; mine\nUDP_PORT=3000\n[1.01.013]\n"},
+        ReadingCase{"LinkedCompanyDirectory",
+                    "Zerant",
+                    {},
+                    {},
+                    3000,
+                    {true, 0, 3000, 0},
+                    "[1.01.013]\nUDP_PORT=3000\n",
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        WriteFileBytes(outside / "Zerant.conf", "[1.01.013]\nUDP_PORT=3000\n");
+                        fs::remove(company);
+                        fs::create_directory_symlink(outside, company);
+                    }},
+        ReadingCase{"LinkedEmptyCompanyDirectory",
+                    "Zerant",
+                    {},
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    kEmptySection,
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        fs::remove(company);
+                        fs::create_directory_symlink(outside, company);
+                    },
+                    false,
+                    kEmptySection},
+        // Links that lead nowhere: the system's error, and nothing is made
+        // where they point.
+        ReadingCase{"DanglingFileLink",
+                    "Zerant",
+                    {},
+                    {},
+                    2887,
+                    {false, ENOENT, 2887, 0},
+                    File("link"),
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        fs::create_symlink(outside / "target.conf", company / "Zerant.conf");
+                    }},
+        ReadingCase{"DanglingCompanyLink",
+                    "Zerant",
+                    {},
+                    {},
+                    2887,
+                    {false, ENOENT, 2887, 0},
+                    {},
+                    {},
+                    [](const fs::path& company, const fs::path& outside) {
+                        fs::remove(company);
+                        fs::create_directory_symlink(outside / "gone", company);
+                    }},
+        ReadingCase{"ByteOrderMark",
+                    "Zerant",
+                    "\xEF\xBB\xBF[1.01.013]\r\nUDP_PORT=3999\r\nDebug=1\r\n",
+                    {},
+                    3999,
+                    {true, 0, 3999, 1},
+                    "\xEF\xBB\xBF[1.01.013]\r\nUDP_PORT=3999\r\nDebug=1\r\n",
+                    {}},
+        ReadingCase{"ByteOrderMarkWithoutSection",
+                    "Zerant",
+                    "\xEF\xBB\xBF[Other]\nUDP_PORT=5\n",
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    "\xEF\xBB\xBF[Other]\nUDP_PORT=5\n[1.01.013]\n",
+                    {}},
+        ReadingCase{"ByteOrderMarkOnly",
+                    "Zerant",
+                    "\xEF\xBB\xBF",
+                    {},
+                    2887,
+                    {true, 0, 2887, 0},
+                    "\xEF\xBB\xBF[1.01.013]\n",
+                    {}},
+        ReadingCase{"NamesInOtherLetterCase",
+                    "Zerant",
+                    Section("udp_port=3000\nDEBUG=1\nUDP_PORT=4000\nDebug=2\n"),
+                    {},
+                    3000,
+                    {true, 0, 3000, 1},
+                    Section("udp_port=3000\nDEBUG=1\nUDP_PORT=4000\nDebug=2\n"),
+                    {}},
         ReadingCase{"DirectoryInPlaceOfFile",
                     "Zerant",
                     {},
@@ -283,6 +400,66 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_directory(company / "Zerant.conf");
                     }}),
     settings_files::ByLabel());
+
+// UDP_PORT outside 1 to 65535 is refused by both readings, which then use
+// 2887 and say where the refused line is.
+TEST(PortRange, BothReadingsRefuseWhatIsNoPort) {
+    struct RangeCase {
+        const char* line;
+        std::uint32_t port;
+        const char* why;  // nullptr: taken
+    };
+    const RangeCase cases[] = {
+        {"UDP_PORT=0", 2887, "not a port from 1 to 65535"},
+        {"UDP_PORT=65536", 2887, "not a port from 1 to 65535"},
+        {"UDP_PORT=70000", 2887, "not a port from 1 to 65535"},
+        {"UDP_PORT=65537", 2887, "not a port from 1 to 65535"},
+        {"udp_port=0x10000", 2887, "not a port from 1 to 65535"},
+        {"UDP_PORT=4294967295", 2887, "not a port from 1 to 65535"},
+        {"UDP_PORT=4294967296", 2887, "not a 32-bit number"},
+        {"UDP_PORT=3000x", 2887, "not a 32-bit number"},
+        {"UDP_PORT=1", 1, nullptr},
+        {"UDP_PORT=65535", 65535, nullptr},
+        {"UDP_PORT=0xFFFF", 65535, nullptr},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir tmp;
+        const fs::path file = tmp.Path() / "Velmora Systems" / "Zerant.conf";
+        const std::string bytes = "[1.01.013]\n" + std::string(c.line) + "\n";
+        WriteFileBytes(file, bytes);
+        FileSettingsStore store(tmp.Path().string());
+        std::vector<std::string> expected;
+        if (c.why) {
+            expected.push_back(file.string() + " line 2: " + c.line + " is refused, " + c.why +
+                               "; the port is 2887");
+        }
+
+        std::vector<std::string> startNotes;
+        EXPECT_EQ(ReadStartupPort(store, "Zerant", &startNotes), c.port);
+        EXPECT_EQ(startNotes, expected);
+        const EndpointSettings endpoint = ReadEndpointSettings(store, 2887);
+        EXPECT_EQ(endpoint.port, c.port);
+        EXPECT_EQ(endpoint.notes, expected);
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+    }
+}
+
+// A Debug that cannot be read is 0 and noted; a missing value is no note.
+TEST(PortRange, UnreadableDebugIsNotedAndMissingValuesAreNot) {
+    TempDir tmp;
+    const fs::path file = tmp.Path() / "Velmora Systems" / "Zerant.conf";
+    WriteFileBytes(file, "[1.01.013]\nDebug=yes\n");
+    FileSettingsStore store(tmp.Path().string());
+    const EndpointSettings endpoint = ReadEndpointSettings(store, 2887);
+    EXPECT_EQ(endpoint.debug, 0);
+    EXPECT_EQ(endpoint.notes,
+              std::vector<std::string>{file.string() + " line 2: Debug=yes is refused, not a "
+                                                       "32-bit number; Debug is 0"});
+    std::vector<std::string> startNotes;
+    EXPECT_EQ(ReadStartupPort(store, "Zerant", &startNotes), 2887u);
+    EXPECT_TRUE(startNotes.empty());
+}
 
 // A missing configuration directory is made private, as are the levels below.
 TEST(StartupSettingsStore, MissingConfigDirectoryIsCreatedPrivate) {

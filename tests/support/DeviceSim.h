@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 class TempDir;
 
 // The device emulator (zerant-devicesim) as a child process that lives as long
@@ -44,12 +46,7 @@ public:
     // Later calls give the same value.
     int Stop(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-    struct Result {
-        int exitCode = -1;  // as Stop() gives it
-        std::string out;
-        std::string err;
-        bool timedOut = false;
-    };
+    using Result = ChildRun;
     // Runs the emulator with args to its end and collects stdout and stderr.
     static Result Run(const std::vector<std::string>& args,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5));

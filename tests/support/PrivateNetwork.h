@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 // True when this process runs in a network namespace that holds no interface
 // but loopback: nothing sent from here can leave the machine.
 bool InPrivateNetwork();
@@ -10,8 +8,9 @@ bool InPrivateNetwork();
 // code 2 and a message unless it runs in a private namespace.
 void ExitUnlessInPrivateNetwork(const char* program);
 
-// Refuses (fails) a test that would send protocol traffic outside a private
-// namespace. Use at the start of every such test or fixture.
+// Refuses (fails) a GoogleTest test that would send protocol traffic outside a
+// private namespace. Use at the start of every such test or fixture. (Kept
+// free of GoogleTest itself, so that fuzzers and benchmarks can use the rest.)
 #define ZERANT_REQUIRE_PRIVATE_NETWORK()                                                   \
     do {                                                                                   \
         if (!InPrivateNetwork()) {                                                         \
