@@ -44,7 +44,7 @@ if [ "${1:-}" = "--no-run" ]; then run=0; fi
 
 "$top/scripts/install-deps.sh"
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-          googletest wine wine64 fonts-wine xvfb xauth xdotool x11-apps)
+          googletest wine wine64 fonts-wine xvfb xauth xdotool x11-apps imagemagick)
 # Running the 32-bit program needs Wine's 32-bit loader from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
