@@ -30,3 +30,6 @@ set(CPACK_PACKAGE_FILE_NAME Zerant-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)
+
+# The command line ships stripped too.
+target_link_options(zerant-cli PRIVATE -s)

@@ -32,8 +32,7 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
     GetWindowTextA(hwnd, title, sizeof title);
     GetClassNameA(hwnd, cls, sizeof cls);
     // Visibility is not told across desktops; the run waits for the window.
-    if (std::strcmp(title, search->caption) != 0 ||
-        std::strcmp(cls, "#32770") != 0)
+    if (std::strcmp(title, search->caption) != 0 || std::strcmp(cls, "#32770") != 0)
         return TRUE;
     if ((GetDlgItem(hwnd, 1001) != nullptr) == search->mainWindow) {
         search->found = hwnd;
@@ -47,7 +46,8 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
 HWND FindDialog(const char* caption, bool mainWindow) {
     Search search{caption, mainWindow, nullptr};
     const char* name = std::getenv("ZERANT_DESKTOP");
-    HDESK desktop = name ? OpenDesktopA(name, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE) : nullptr;
+    HDESK desktop =
+        name ? OpenDesktopA(name, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE) : nullptr;
     if (desktop) {
         EnumDesktopWindows(desktop, Visit, reinterpret_cast<LPARAM>(&search));
         CloseDesktop(desktop);
