@@ -53,8 +53,15 @@ public:
     }
 
 private:
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict, GCC bug 105651)
+    // on a string literal + std::string in an optimised build.
     std::string Prefix() const {
-        return "[" + std::to_string(m_index) + "/" + std::to_string(m_total) + "] ";
+        std::string prefix = "[";
+        prefix += std::to_string(m_index);
+        prefix += '/';
+        prefix += std::to_string(m_total);
+        prefix += "] ";
+        return prefix;
     }
 
     void Json(const BatchRow& row, const std::string& mac, const std::string& ip,

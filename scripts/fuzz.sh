@@ -22,11 +22,12 @@ usage() {
     exit 2
 }
 
+# configure ON|OFF: compiler warnings as errors (ON in CI) or not.
 configure() {
     "$top/scripts/install-deps.sh"
     CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DZERANT_FUZZ=ON \
         -DZERANT_BUILD_TESTS=OFF -DZERANT_BUILD_QT=OFF -DZERANT_BUILD_BENCH=OFF \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DZERANT_WERROR="$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" --target fuzzers -j"$(nproc)"
 }
 
@@ -90,7 +91,7 @@ long_run() {
 
 case "${1:-}" in
     --ci)
-        configure
+        configure ON
         ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j"${#targets[@]}"
         ;;
     --long)
@@ -101,7 +102,7 @@ case "${1:-}" in
             done
             targets=("${@:3}")
         fi
-        configure
+        configure OFF
         long_run "$2"
         ;;
     *) usage ;;

@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev
     qt6-base-dev fonts-dejavu-core
     iproute2 util-linux
-    xvfb xauth xdotool x11-apps
+    xvfb xauth
     clang libclang-rt-dev
     tshark
+    desktop-file-utils appstream man-db
 )
 
 missing=()

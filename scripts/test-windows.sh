@@ -66,7 +66,7 @@ cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
 cmake --build "$top/build" -j8 --target zerant-devicesim
 
 for arch in i686 x86_64; do
-    cmake -S "$top" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    cmake -S "$top" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZERANT_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-$arch.cmake"
     cmake --build "$out/$arch" -j8
     (cd "$out/$arch" && cpack -G ZIP >/dev/null && ls package/*.zip)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds Zerant and runs every test.
+# Sets up a fresh Debian machine, builds Zerant with warnings as errors and runs
+# every test.
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 set -euo pipefail
@@ -14,7 +15,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -G Ninja -DZERANT_SANITIZE="$sanitize" "$@"
+cmake -S "$top" -B "$build" -G Ninja -DZERANT_SANITIZE="$sanitize" -DZERANT_WERROR=ON "$@"
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}

@@ -56,12 +56,18 @@ void PrintTo(const BadArgs& c, std::ostream* os) {
 
 class DeviceSimBadOptions : public ::testing::TestWithParam<BadArgs> {};
 
-TEST_P(DeviceSimBadOptions, ExitWith2AndUsage) {
+// A refusal is one line that names the fault and one that points at --help;
+// the whole help would bury the fault.
+TEST_P(DeviceSimBadOptions, ExitWith2AndOneLine) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     const auto result = DeviceSim::Run(GetParam().args);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("usage: zerant-devicesim"), std::string::npos);
+    const std::size_t lineEnd = result.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << result.err;
+    EXPECT_NE(result.err.substr(0, lineEnd).find(GetParam().message), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.substr(lineEnd + 1),
+              "Try 'zerant-devicesim --help' for more information.\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -69,10 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceSimBadOptions,
     ::testing::Values(
         BadArgs{"NoDevice", {}, "at least one --device"},
-        BadArgs{"Unknown", {"--device", kDeviceA, "--bogus"}, "unknown argument '--bogus'"},
-        BadArgs{"Positional", {"--device", kDeviceA, "extra"}, "unknown argument 'extra'"},
+        BadArgs{"Unknown", {"--device", kDeviceA, "--bogus"}, "unknown option '--bogus'"},
+        BadArgs{"UnknownInCluster", {"-kxs", "--device", kDeviceA}, "unknown option '-x'"},
+        BadArgs{"Ambiguous", {"--device", kDeviceA, "--s"}, "ambiguous option '--s'"},
+        BadArgs{"Positional", {"--device", kDeviceA, "extra"}, "unexpected argument 'extra'"},
+        BadArgs{"AfterDoubleDash",
+                {"--device", kDeviceA, "--", "--silent"},
+                "unexpected argument '--silent'"},
+        BadArgs{"ClusterValueMissing", {"--device", kDeviceA, "-kp"}, "--port needs a value"},
         BadArgs{"DeviceWithoutIp", {"--device", kMacA}, "--device needs MAC=IP"},
-        BadArgs{"DeviceMissing", {"--device"}, "--device needs MAC=IP"},
+        BadArgs{"DeviceMissing", {"--device"}, "--device needs a value"},
         BadArgs{"MacFivePairs", {"--device", "00-40-96-0a-0b=127.0.0.7"}, "--device needs MAC=IP"},
         BadArgs{"MacMixedSeparators", {"--device", "00-40:96-0a-0b-0c=127.0.0.7"}, "MAC=IP"},
         BadArgs{"MacNotHex", {"--device", "00-40-96-0a-0b-0g=127.0.0.7"}, "MAC=IP"},
@@ -92,6 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"FlagWithValue", {"--device", kDeviceA, "--silent=1"}, "--silent takes no value"},
         BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Clustered short options, a value glued to its option, --name=value, an
+// abbreviated long name and "--" all reach the emulator; the ready line
+// shows the port they set.
+TEST(DeviceSimProcess, ConventionalOptionForms) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const std::vector<std::vector<std::string>> forms = {
+        {"-kd", kDeviceA, "-p3001", "--"},
+        {"--dev=" + kDeviceA, "--port=3001", "--keep"},
+        {"-d" + kDeviceA, "-kp", "3001"},
+    };
+    for (const auto& args : forms) {
+        DeviceSim sim(args);
+        ASSERT_TRUE(sim.Started()) << sim.Failure() << " with " << args[0];
+        EXPECT_EQ(sim.ReadyLine(), "ready port=3001 devices=1") << args[0];
+    }
+}
+
+TEST(DeviceSimProcess, VersionIsOneLineOnStdout) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::Run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.starts_with("zerant-devicesim 1.")) << result.out;
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
+}
 
 TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();

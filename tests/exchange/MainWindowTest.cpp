@@ -176,8 +176,10 @@ TEST_F(ModalRun, EscapeAndTheSystemCloseEndWithoutCopying) {
         {"Esc", [&](WindowHandle h) { host.PressEsc(h); }},
         {"system Close", [&](WindowHandle h) { host.SysCommand(h, HeadlessHost::kScClose); }},
     };
-    for (const auto& [name, cancel] : ways) {
-        SCOPED_TRACE(name);
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& way : ways) {
+        const std::function<void(WindowHandle)>& cancel = way.second;
+        SCOPED_TRACE(way.first);
         host.boxes.clear();
         bool aboutOpened = false;
         onAbout = [&](WindowHandle) { aboutOpened = true; };

@@ -27,7 +27,6 @@ void PrintTo(const ShortCase& c, std::ostream* os) {
 class ShortDatagrams : public ExchangeTest, public ::testing::WithParamInterface<ShortCase> {
 protected:
     static constexpr const char* kIp7 = "7f 00 00 07";
-    static constexpr const char* kIp8 = "7f 00 00 08";
 
     // One complete exchange, then a second one that waits at the step.
     void WaitAtSecond(Step step) {

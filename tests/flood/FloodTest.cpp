@@ -24,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kRequestPort = 3456;
 constexpr std::size_t kFlood = 100000;
-const std::uint8_t kIp7[4] = {127, 0, 0, 7};
 
 struct RoundResult {
     bool completed = false;

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"OverlongLineSkipped",
                   "[1.01.013]\nUDP_PORT=1" + std::string(100000, '1') + "\nUDP_PORT=3000\n", 3000},
         ParseCase{"OverlongHeaderSkipped",
-                  "[" + std::string(100000, 'x') + "]\n[1.01.013]\nUDP_PORT=3000\n", 3000}),
+                  std::string("[") + std::string(100000, 'x') + "]\n[1.01.013]\nUDP_PORT=3000\n",
+                  3000}),
     settings_files::ByLabel());
 
 // Names in any letter case, as registry names are read; the first line of a

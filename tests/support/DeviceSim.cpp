@@ -26,7 +26,8 @@ DeviceSim::DeviceSim(std::vector<std::string> args, std::chrono::milliseconds re
         m_logPath = *(log + 1);
     } else {
         m_logPath = m_dir->Path() / "devicesim.log";
-        args.insert(args.end(), {"--log", m_logPath.string()});
+        // In front, so that a "--" among the arguments cannot turn it into operands.
+        args.insert(args.begin(), {"--log", m_logPath.string()});
     }
     args.insert(args.begin(), ZERANT_DEVICESIM_PATH);
 

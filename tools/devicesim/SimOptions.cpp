@@ -1,9 +1,12 @@
 #include "SimOptions.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace devicesim {
 namespace {
@@ -35,52 +38,59 @@ std::optional<DeviceConfig> ParseDevice(std::string_view text) {
     return DeviceConfig{*mac, *ip};
 }
 
-class ArgumentReader {
-public:
-    ArgumentReader(int argc, const char* const* argv) : m_args(argv + 1, argv + argc) {}
-
-    bool Next() {
-        if (m_index >= m_args.size())
-            return false;
-        std::string_view arg = m_args[m_index++];
-        m_value.reset();
-        const std::size_t equals = arg.find('=');
-        if (arg.starts_with("--") && equals != std::string_view::npos) {
-            m_value = std::string(arg.substr(equals + 1));
-            arg = arg.substr(0, equals);
-        }
-        m_name = std::string(arg);
-        return true;
-    }
-    const std::string& Name() const { return m_name; }
-    bool HasInlineValue() const { return m_value.has_value(); }
-    // The option's value: after "=" or the next argument.
-    std::optional<std::string> Value() {
-        if (m_value)
-            return m_value;
-        if (m_index >= m_args.size())
-            return std::nullopt;
-        return std::string(m_args[m_index++]);
-    }
-
-private:
-    std::vector<std::string_view> m_args;
-    std::size_t m_index = 0;
-    std::string m_name;
-    std::optional<std::string> m_value;
+// Values of the long options that have no short form: above every character.
+enum LongOnly : int {
+    kSsidStatus = 256,
+    kReplyKind,
+    kDelayMs,
+    kAssignAddresses,
+    kAllowHostNetwork,
+    kVersion,
 };
 
-bool ReadNumber(ArgumentReader& reader, unsigned long min, unsigned long max, unsigned long& value,
-                std::string& error) {
-    const auto text = reader.Value();
-    if (!text) {
-        error = reader.Name() + " needs a value";
-        return false;
+constexpr const char kShortOptions[] = "-:d:p:ksl:h";
+
+const option kLongOptions[] = {
+    {"device", required_argument, nullptr, 'd'},
+    {"port", required_argument, nullptr, 'p'},
+    {"keep-ip", no_argument, nullptr, 'k'},
+    {"ssid-status", required_argument, nullptr, kSsidStatus},
+    {"reply-kind", required_argument, nullptr, kReplyKind},
+    {"silent", no_argument, nullptr, 's'},
+    {"delay-ms", required_argument, nullptr, kDelayMs},
+    {"log", required_argument, nullptr, 'l'},
+    {"assign-addresses", no_argument, nullptr, kAssignAddresses},
+    {"allow-host-network", no_argument, nullptr, kAllowHostNetwork},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool IsShortOption(int c) {
+    return c > 0 && c < 256 && c != ':' && c != '-' &&
+           std::string_view(kShortOptions).find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "--name" of a long option's value, "-c" of a short one's.
+std::string OptionName(int value) {
+    for (const option& o : kLongOptions) {
+        if (o.name && o.val == value)
+            return std::string("--") + o.name;
     }
-    const auto number = ParseNumber(*text, max);
+    return std::string("-") + static_cast<char>(value);
+}
+
+// The option as written in a long argument: "--name" without "=value".
+std::string LongArgumentName(std::string_view arg) {
+    return std::string(arg.substr(0, arg.find('=')));
+}
+
+bool ReadNumber(const std::string& name, const char* text, unsigned long min, unsigned long max,
+                unsigned long& value, std::string& error) {
+    const auto number = ParseNumber(text, max);
     if (!number || *number < min) {
-        error = reader.Name() + ": '" + *text + "' is not a number from " + std::to_string(min) +
-                " to " + std::to_string(max);
+        error = name + ": '" + text + "' is not a number from " + std::to_string(min) + " to " +
+                std::to_string(max);
         return false;
     }
     value = *number;
@@ -88,73 +98,104 @@ bool ReadNumber(ArgumentReader& reader, unsigned long min, unsigned long max, un
 }
 
 struct NumberOption {
-    const char* name;
+    int value;
     unsigned long min;
     unsigned long max;
     void (*store)(SimOptions&, unsigned long);
 };
 
 const NumberOption kNumberOptions[] = {
-    {"--port", 1, 65535,
-     [](SimOptions& o, unsigned long v) { o.port = static_cast<std::uint16_t>(v); }},
-    {"--ssid-status", 0, 255,
+    {'p', 1, 65535, [](SimOptions& o, unsigned long v) { o.port = static_cast<std::uint16_t>(v); }},
+    {kSsidStatus, 0, 255,
      [](SimOptions& o, unsigned long v) { o.ssidStatus = static_cast<std::uint8_t>(v); }},
-    {"--reply-kind", 0, 255,
+    {kReplyKind, 0, 255,
      [](SimOptions& o, unsigned long v) { o.replyKind = static_cast<std::uint8_t>(v); }},
-    {"--delay-ms", 0, 60000,
+    {kDelayMs, 0, 60000,
      [](SimOptions& o, unsigned long v) { o.delayMs = static_cast<unsigned>(v); }},
 };
 
 struct FlagOption {
-    const char* name;
+    int value;
     bool SimOptions::*member;
 };
 
 const FlagOption kFlagOptions[] = {
-    {"--keep-ip", &SimOptions::keepIp},
-    {"--silent", &SimOptions::silent},
-    {"--assign-addresses", &SimOptions::assignAddresses},
-    {"--allow-host-network", &SimOptions::allowHostNetwork},
+    {'k', &SimOptions::keepIp},
+    {'s', &SimOptions::silent},
+    {kAssignAddresses, &SimOptions::assignAddresses},
+    {kAllowHostNetwork, &SimOptions::allowHostNetwork},
 };
 
 template <typename Option, std::size_t N>
-const Option* Find(const Option (&table)[N], const std::string& name) {
+const Option* Find(const Option (&table)[N], int value) {
     for (const Option& option : table) {
-        if (name == option.name)
+        if (value == option.value)
             return &option;
     }
     return nullptr;
+}
+
+// The one-line message of a getopt_long refusal ('?' or ':'). arg is the
+// argument getopt_long has just stepped past.
+std::string RefusalMessage(int result, std::string_view arg) {
+    const bool longArg = arg.starts_with("--");
+    if (result == ':')
+        return (longArg ? LongArgumentName(arg) : OptionName(optopt)) + " needs a value";
+    // optopt is 0 for an unknown or ambiguous long option; the value of a
+    // known one that was given "=value" although it takes none; the
+    // character of an unknown short one.
+    if (optopt == 0 && longArg) {
+        const std::string name = LongArgumentName(arg);
+        const auto matches =
+            std::count_if(std::begin(kLongOptions), std::end(kLongOptions), [&](const option& o) {
+                return o.name && std::string_view(o.name).starts_with(name.substr(2));
+            });
+        return (matches > 1 ? "ambiguous option '" : "unknown option '") + name + "'";
+    }
+    if (!IsShortOption(optopt) && optopt < 256)
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    return OptionName(optopt) + " takes no value";
 }
 
 }  // namespace
 
 ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& options,
                              std::string& error) {
-    ArgumentReader reader(argc, argv);
-    while (reader.Next()) {
-        const std::string& name = reader.Name();
-        const FlagOption* flag = Find(kFlagOptions, name);
-        const NumberOption* numeric = Find(kNumberOptions, name);
-        if ((flag || name == "--help" || name == "-h") && reader.HasInlineValue()) {
-            error = name + " takes no value";
+    // getopt_long keeps its place in globals and takes a modifiable array.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(const_cast<char*>(argv[i]));
+    args.push_back(nullptr);
+    optind = 0;  // start afresh, also after an earlier parse
+    opterr = 0;  // messages are ours, one line each
+
+    int c = 0;
+    while ((c = getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr)) != -1) {
+        const FlagOption* flag = Find(kFlagOptions, c);
+        const NumberOption* numeric = Find(kNumberOptions, c);
+        if (c == '?' || c == ':') {
+            error = RefusalMessage(c, args[optind - 1]);
             return ParseOutcome::Error;
-        }
-        if (flag) {
+        } else if (c == 1) {
+            error = std::string("unexpected argument '") + optarg + "'";
+            return ParseOutcome::Error;
+        } else if (flag) {
             options.*(flag->member) = true;
         } else if (numeric) {
             unsigned long number = 0;
-            if (!ReadNumber(reader, numeric->min, numeric->max, number, error)) {
+            if (!ReadNumber(OptionName(c), optarg, numeric->min, numeric->max, number, error))
                 return ParseOutcome::Error;
-            }
             numeric->store(options, number);
-        } else if (name == "--help" || name == "-h") {
+        } else if (c == 'h') {
             return ParseOutcome::Help;
-        } else if (name == "--device") {
-            const auto text = reader.Value();
-            const auto device = text ? ParseDevice(*text) : std::nullopt;
+        } else if (c == kVersion) {
+            return ParseOutcome::Version;
+        } else if (c == 'd') {
+            const auto device = ParseDevice(optarg);
             if (!device) {
-                error = "--device needs MAC=IP, as in 00-40-96-0a-0b-0c=127.0.0.7, got '" +
-                        text.value_or("") + "'";
+                error =
+                    std::string("--device needs MAC=IP, as in 00-40-96-0a-0b-0c=127.0.0.7, got '") +
+                    optarg + "'";
                 return ParseOutcome::Error;
             }
             const bool duplicate =
@@ -165,17 +206,18 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
                 return ParseOutcome::Error;
             }
             options.devices.push_back(*device);
-        } else if (name == "--log") {
-            const auto path = reader.Value();
-            if (!path || path->empty()) {
+        } else if (c == 'l') {
+            if (*optarg == '\0') {
                 error = "--log needs a file name";
                 return ParseOutcome::Error;
             }
-            options.logPath = *path;
-        } else {
-            error = "unknown argument '" + name + "'";
-            return ParseOutcome::Error;
+            options.logPath = optarg;
         }
+    }
+    // Whatever follows "--" is an argument, and the emulator takes none.
+    if (optind < argc) {
+        error = std::string("unexpected argument '") + argv[optind] + "'";
+        return ParseOutcome::Error;
     }
     if (options.devices.empty()) {
         error = "give at least one --device MAC=IP";
@@ -189,23 +231,30 @@ std::string SimUsage() {
 
 Emulates network devices that answer the Zerant device protocol, for tests and
 demonstrations. It runs only inside a private network namespace (one that holds
-no interface but lo), for example through scripts/netns-run.
+no interface but lo), such as the one this command opens a shell in:
 
-  --device MAC=IP      one emulated device: its MAC address (aa-bb-cc-dd-ee-ff,
-                       aa:bb:cc:dd:ee:ff or aabbccddeeff) and its IPv4 address;
-                       repeat for several devices, each with its own MAC
-  --port N             port of the multicast requests (default 2887)
-  --keep-ip            accept SET IP but keep the old address
-  --ssid-status N      status byte of the SET SSID reply (default 0)
-  --reply-kind N       kind byte of the SET SSID reply (default 0x42)
-  --silent             receive and log every datagram; act on none, answer none
-  --delay-ms N         wait N ms (0 to 60000) before each answer
-  --log FILE           append one line per datagram received to FILE:
-                       from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
-  --assign-addresses   add each device address outside 127.0.0.0/8 to lo as a
-                       /32, so that unicasts to it arrive; follows SET IP
-  --allow-host-network run outside a private namespace (never in tests)
-  -h, --help           show this text
+  unshare --user --map-root-user --net sh -c 'ip link set lo up &&
+      ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec sh'
+
+  -d, --device MAC=IP    one emulated device: its MAC address
+                         (aa-bb-cc-dd-ee-ff, aa:bb:cc:dd:ee:ff or aabbccddeeff)
+                         and its IPv4 address; repeat for several devices,
+                         each with its own MAC
+  -p, --port N           port of the multicast requests (default 2887)
+  -k, --keep-ip          accept SET IP but keep the old address
+      --ssid-status N    status byte of the SET SSID reply (default 0)
+      --reply-kind N     kind byte of the SET SSID reply (default 0x42)
+  -s, --silent           receive and log every datagram; act on none, answer
+                         none
+      --delay-ms N       wait N ms (0 to 60000) before each answer
+  -l, --log FILE         append one line per datagram received to FILE:
+                         from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
+      --assign-addresses add each device address outside 127.0.0.0/8 to lo as
+                         a /32, so that unicasts to it arrive; follows SET IP
+      --allow-host-network
+                         run outside a private namespace (never in tests)
+  -h, --help             show this text
+      --version          show the version
 
 Numbers are decimal or 0x hexadecimal.
 
@@ -236,6 +285,10 @@ It prints one line on stdout when ready ("ready port=N devices=K"), reports
 on stderr, and exits with 0 on SIGTERM or SIGINT, 2 on a bad command line or
 outside a private namespace, 1 when a socket cannot be set up.
 )";
+}
+
+std::string SimVersion() {
+    return "zerant-devicesim " ZERANT_VERSION "\n";
 }
 
 }  // namespace devicesim

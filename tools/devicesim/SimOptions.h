@@ -29,14 +29,18 @@ struct SimOptions {
     bool allowHostNetwork = false;
 };
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, Version, Error };
 
-// Reads the command line (argv[0] is the program). On Error, error holds one
-// line that names the offending argument.
+// Reads the command line (argv[0] is the program) the getopt_long way:
+// clustered short options, --name=value, abbreviated long names, "--" ends
+// the options. On Error, error holds one line that names the offending
+// argument.
 ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& options,
                              std::string& error);
 
 // The --help text.
 std::string SimUsage();
+// The --version line.
+std::string SimVersion();
 
 }  // namespace devicesim

@@ -37,9 +37,12 @@ int main(int argc, char** argv) {
         case ParseOutcome::Help:
             std::fputs(SimUsage().c_str(), stdout);
             return 0;
+        case ParseOutcome::Version:
+            std::fputs(SimVersion().c_str(), stdout);
+            return 0;
         case ParseOutcome::Error:
             std::fprintf(stderr, "zerant-devicesim: %s\n", error.c_str());
-            std::fprintf(stderr, "%s", SimUsage().c_str());
+            std::fputs("Try 'zerant-devicesim --help' for more information.\n", stderr);
             return kExitUsage;
         case ParseOutcome::Run:
             break;
@@ -49,8 +52,8 @@ int main(int argc, char** argv) {
     if (!privateNetwork && !options.allowHostNetwork) {
         return Fail(kExitUsage,
                     "refusing to start: this network namespace has interfaces other than lo, so "
-                    "device traffic could leave the machine; run inside a private namespace (for "
-                    "example through scripts/netns-run)");
+                    "device traffic could leave the machine; run inside a private namespace (see "
+                    "--help)");
     }
     if (!privateNetwork && options.assignAddresses) {
         return Fail(kExitUsage,

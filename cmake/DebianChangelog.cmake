@@ -1,0 +1,87 @@
+# Writes the Debian changelog of the package from CHANGELOG.md:
+#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=zerant
+#         -DVERSION=1.2.3 -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
+# Each "## VERSION - YYYY-MM-DD" section becomes one entry; its "- " items
+# and its other paragraphs become "  * " items, wrapped lines follow them.
+# The newest section must be VERSION, so that the package and its changelog
+# never disagree.
+
+foreach(var INPUT OUTPUT PACKAGE VERSION MAINTAINER)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "DebianChangelog.cmake: ${var} is not set")
+    endif()
+endforeach()
+
+# RFC 2822 date of a YYYY-MM-DD day at noon UTC (the day of the week by
+# Sakamoto's method).
+function(rfc2822_date day out)
+    if(NOT day MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+        message(FATAL_ERROR "DebianChangelog.cmake: '${day}' is not a YYYY-MM-DD date")
+    endif()
+    set(y ${CMAKE_MATCH_1})
+    math(EXPR m "1${CMAKE_MATCH_2} - 100")
+    math(EXPR d "1${CMAKE_MATCH_3} - 100")
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${m} - 1")
+    list(GET offsets ${index} offset)
+    if(m LESS 3)
+        math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${d}) % 7")
+    set(y ${CMAKE_MATCH_1})
+    set(names Sun Mon Tue Wed Thu Fri Sat)
+    list(GET names ${weekday} weekday_name)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET months ${index} month_name)
+    set(${out} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${y} 12:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${INPUT} lines)
+set(text "")
+set(entry_open FALSE)
+set(first_version "")
+set(date "")
+
+macro(close_entry)
+    if(entry_open)
+        string(APPEND text "\n -- ${MAINTAINER}  ${date}\n")
+        set(entry_open FALSE)
+    endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## +([^ ]+) +- +([0-9-]+) *$")
+        close_entry()
+        set(version ${CMAKE_MATCH_1})
+        rfc2822_date(${CMAKE_MATCH_2} date)
+        if(first_version STREQUAL "")
+            set(first_version ${version})
+        else()
+            string(APPEND text "\n")
+        endif()
+        string(APPEND text "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+        set(entry_open TRUE)
+        set(paragraph_open FALSE)
+    elseif(NOT entry_open)
+        continue()
+    elseif(line STREQUAL "")
+        set(paragraph_open FALSE)
+    elseif(line MATCHES "^- (.*)$")
+        string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+        set(paragraph_open TRUE)
+    elseif(line MATCHES "^ +(.*)$" AND paragraph_open)
+        string(APPEND text "    ${CMAKE_MATCH_1}\n")
+    elseif(paragraph_open)
+        string(APPEND text "    ${line}\n")
+    else()
+        string(APPEND text "  * ${line}\n")
+        set(paragraph_open TRUE)
+    endif()
+endforeach()
+close_entry()
+
+if(NOT first_version STREQUAL VERSION)
+    message(FATAL_ERROR "DebianChangelog.cmake: the newest section of ${INPUT} is "
+                        "'${first_version}', the project's version is ${VERSION}")
+endif()
+file(WRITE ${OUTPUT} "${text}")
