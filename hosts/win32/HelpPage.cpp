@@ -3,9 +3,10 @@
 #include <cstdio>
 
 // Last, after every header of ours (see the header).
-#include <shellapi.h>
-
 #include "platform/win32/WinApi.h"
+// clang-format off
+#include <shellapi.h>  // ShellExecuteA, which WIN32_LEAN_AND_MEAN leaves out
+// clang-format on
 
 namespace {
 
