@@ -1,20 +1,3 @@
-# Cross-builds the Windows program for i686 with Debian's mingw-w64 (the
-# -posix compilers, whose C++ library has std::thread and friends). The
-# executables are linked statically: they import only system DLLs. Tests run
-# under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(ZERANT_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZERANT_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZERANT_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZERANT_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZERANT_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Cross-builds the Windows program for i686 with Debian's mingw-w64.
+set(ZERANT_MINGW_ARCH i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
