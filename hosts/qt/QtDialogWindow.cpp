@@ -1,6 +1,7 @@
 #include "qt/QtDialogWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -18,9 +19,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "qt/AppIcon.h"
+#include "qt/ByteLimitValidator.h"
 #include "qt/DialogUnits.h"
+#include "qt/FocusMarkStyle.h"
 
 namespace {
 
@@ -45,6 +49,40 @@ Qt::WindowFlags FlagsFor(const DialogTemplate& tpl) {
 
 bool IsPushButton(ControlKind kind) {
     return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton;
+}
+
+// Relative luminance and contrast ratio of two colours, as the web's
+// accessibility guidelines define them.
+double Luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text colour of an entry that is not enabled: the style's own disabled
+// text colour, darkened (or lightened on a dark background) until it reads
+// at 5:1 against the background, above the 4.5:1 that small text needs.
+QColor ReadableDisabledText(const QColor& background, QColor text) {
+    constexpr double kContrast = 5.0;
+    const QColor towards = Luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    for (int step = 0; step < 20 && Contrast(text, background) < kContrast; ++step) {
+        text = QColor::fromRgbF(text.redF() * 0.9f + towards.redF() * 0.1f,
+                                text.greenF() * 0.9f + towards.greenF() * 0.1f,
+                                text.blueF() * 0.9f + towards.blueF() * 0.1f);
+    }
+    return text;
+}
+
+// A control lies inside a group box when its rectangle does.
+bool Inside(const ControlTemplate& c, const ControlTemplate& box) {
+    return c.x >= box.x && c.y >= box.y && c.x + c.cx <= box.x + box.cx &&
+           c.y + c.cy <= box.y + box.cy;
 }
 
 }  // namespace
@@ -89,6 +127,12 @@ void QtDialogWindow::BuildMenu(const MenuTemplate& menu) {
                 continue;
             }
             QAction* action = sub->addAction(ToQt(item.text));
+            if (!item.keyHint.empty()) {
+                // Shown beside the item; bound to the open menu alone, so the
+                // window's own handling of the key stays as it is.
+                action->setShortcut(QKeySequence(ToQt(item.keyHint)));
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
             const int command = item.command;
             connect(action, &QAction::triggered, this, [this, command] { Report(command); });
         }
@@ -100,49 +144,73 @@ void QtDialogWindow::BuildControls() {
     const DialogUnits units(font());
     QButtonGroup* radioGroup = nullptr;
     QWidget* previousTabStop = nullptr;
+    int shortcutRadios = 0;
 
     for (const ControlTemplate& c : m_tpl.controls) {
         // A group runs from a control that starts one to the next such control.
         if (c.group)
             radioGroup = nullptr;
-        QWidget* widget = nullptr;
+        // A control drawn inside an earlier group box belongs to it, so that
+        // the accessibility tree shows it within the group; it stays where
+        // the template puts it.
+        QWidget* parent = m_content;
         QRect rect = units.Rect(c);
+        for (const Item& earlier : m_items) {
+            if (earlier.tpl.kind == ControlKind::GroupBox && Inside(c, earlier.tpl)) {
+                parent = earlier.widget;
+                rect.translate(-earlier.widget->pos());
+            }
+        }
+        QWidget* widget = nullptr;
         switch (c.kind) {
             case ControlKind::StaticText: {
-                auto* label = new QLabel(ToQt(c.text), m_content);
+                auto* label = new QLabel(ToQt(c.text), parent);
                 label->setTextFormat(Qt::PlainText);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 widget = label;
                 break;
             }
             case ControlKind::StaticIcon: {
-                auto* label = new QLabel(m_content);
-                label->setPixmap(AppIcon::Load(c.icon).pixmap(kIconExtent, kIconExtent));
+                auto* label = new QLabel(parent);
                 rect.setSize(QSize(kIconExtent, kIconExtent));
                 widget = label;
                 break;
             }
             case ControlKind::Edit:
-                widget = new QLineEdit(ToQt(c.text), m_content);
+                widget = new QLineEdit(ToQt(c.text), parent);
                 break;
             case ControlKind::GroupBox:
-                widget = new QGroupBox(ToQt(c.text), m_content);
+                widget = new QGroupBox(ToQt(c.text), parent);
                 widget->setFocusPolicy(Qt::NoFocus);
                 break;
             case ControlKind::RadioButton: {
-                auto* radio = new QRadioButton(ToQt(c.text), m_content);
+                auto* radio = new QRadioButton(ToQt(c.text), parent);
                 // Radio buttons of one template group exclude each other.
                 if (!radioGroup) {
                     radioGroup = new QButtonGroup(m_content);
                     radioGroup->setExclusive(true);
                 }
                 radioGroup->addButton(radio);
+                if (!c.tabStop && c.text.find('&') == std::string::npos && shortcutRadios < 9) {
+                    // Neither Tab nor a mnemonic reaches such a button: Ctrl
+                    // and its number among them chooses it from the keyboard,
+                    // as a click does, and leaves the focus where it is.
+                    const QKeySequence key(Qt::CTRL |
+                                           static_cast<Qt::Key>(Qt::Key_1 + shortcutRadios));
+                    ++shortcutRadios;
+                    radio->setShortcut(key);
+                    const QString hint =
+                        QStringLiteral("Shortcut: ") + key.toString(QKeySequence::NativeText);
+                    radio->setToolTip(hint);
+                    radio->setAccessibleDescription(hint);
+                }
                 widget = radio;
                 break;
             }
             case ControlKind::PushButton:
             case ControlKind::DefPushButton: {
-                auto* button = new QPushButton(ToQt(c.text), m_content);
+                auto* button = new QPushButton(ToQt(c.text), parent);
+                button->setStyle(FocusMarkStyle::Instance());
                 // Enter is the window's to route (see PressEnter).
                 button->setAutoDefault(false);
                 button->setDefault(c.kind == ControlKind::DefPushButton);
@@ -158,7 +226,12 @@ void QtDialogWindow::BuildControls() {
         }
         const bool focusable = qobject_cast<QAbstractButton*>(widget) != nullptr ||
                                qobject_cast<QLineEdit*>(widget) != nullptr;
-        if (focusable) {
+        if (c.kind == ControlKind::RadioButton && !c.tabStop) {
+            // Chosen by a click or its shortcut, a radio button without a tab
+            // stop never takes the focus, so it never joins the Tab cycle and
+            // the arrow keys never switch the function behind the user's back.
+            widget->setFocusPolicy(Qt::NoFocus);
+        } else if (focusable) {
             widget->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
             if (c.tabStop) {
                 if (previousTabStop)
@@ -166,8 +239,9 @@ void QtDialogWindow::BuildControls() {
                 previousTabStop = widget;
             }
         }
-        m_items.push_back(Item{c, widget, -1});
+        m_items.push_back(Item{c, widget, nullptr, true});
     }
+    RefreshIcons();
 
     // A label whose "&" is a mnemonic moves the focus to the next control
     // that can take it, as the platform's static text does.
@@ -213,11 +287,23 @@ void QtDialogWindow::SetText(int id, const std::string& text) {
         return;
     const QString value = ToQt(text);
     if (auto* edit = qobject_cast<QLineEdit*>(item->widget)) {
+        const bool changed = edit->text() != value;
         // The limit holds for typing and pasting; a text set by the program
         // is kept whole, as the platform's entry does.
-        if (item->limit >= 0)
-            edit->setMaxLength(std::max<int>(item->limit, static_cast<int>(value.size())));
+        if (item->limit)
+            item->limit->BeginProgramText(value);
         edit->setText(value);
+        if (item->limit)
+            item->limit->EndProgramText();
+        if (changed) {
+            // A screen reader hears of a text the program puts in an entry
+            // (an address found), also in an entry that takes no typing.
+            // Qt's at-spi bridge passes this on only for objects with a
+            // numeric value; for the entry, at-spi clients hear of the new
+            // text through the entry's own text-changed events.
+            QAccessibleValueChangeEvent event(edit, value);
+            QAccessible::updateAccessibility(&event);
+        }
     } else if (auto* button = qobject_cast<QAbstractButton*>(item->widget)) {
         button->setText(value);
     } else if (auto* box = qobject_cast<QGroupBox*>(item->widget)) {
@@ -262,22 +348,70 @@ bool QtDialogWindow::IsChecked(int id) const {
     return button && button->isChecked();
 }
 
-void QtDialogWindow::SetLimit(int id, int maxChars) {
+void QtDialogWindow::SetLimit(int id, int maxBytes) {
     Item* item = Find(id);
     auto* edit = item ? qobject_cast<QLineEdit*>(item->widget) : nullptr;
     if (!edit)
         return;
-    const bool first = item->limit < 0;
-    item->limit = maxChars;
-    edit->setMaxLength(std::max<int>(maxChars, static_cast<int>(edit->text().size())));
-    if (first) {
-        // Once the user has brought a longer text set by the program within
-        // the limit, the limit holds again.
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, id] {
-            const Item* limited = Find(id);
-            if (limited && edit->text().size() <= limited->limit)
-                edit->setMaxLength(limited->limit);
-        });
+    if (item->limit) {
+        item->limit->SetLimit(maxBytes);
+        return;
+    }
+    item->limit = new ByteLimitValidator(maxBytes, edit);
+    item->limit->BeginProgramText(edit->text());
+    item->limit->EndProgramText();
+    edit->setValidator(item->limit);
+}
+
+void QtDialogWindow::Enable(int id, bool enable) {
+    Item* item = Find(id);
+    if (!item)
+        return;
+    item->enabled = enable;
+    auto* edit = qobject_cast<QLineEdit*>(item->widget);
+    if (!edit) {
+        item->widget->setEnabled(enable);
+        return;
+    }
+    // A disabled entry of the platform cannot be read well nor copied from:
+    // here it is read-only, coloured as disabled with text that reads at
+    // 5:1, selectable with the mouse and copied with Ctrl+C or its menu.
+    edit->setReadOnly(!enable);
+    if (enable) {
+        edit->setPalette(QPalette());
+        edit->setFocusPolicy(item->tpl.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        return;
+    }
+    QPalette look = edit->palette();
+    const QColor background = look.color(QPalette::Disabled, QPalette::Base);
+    const QColor text =
+        ReadableDisabledText(background, look.color(QPalette::Disabled, QPalette::Text));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        look.setColor(group, QPalette::Base, background);
+        look.setColor(group, QPalette::Text, text);
+    }
+    edit->setPalette(look);
+    // No tab stop; a click still gives the focus, to select and copy.
+    edit->setFocusPolicy(Qt::ClickFocus);
+    // The focus leaves an entry that stops taking typing, as it leaves a
+    // disabled control.
+    if (edit->hasFocus())
+        focusNextChild();
+}
+
+bool QtDialogWindow::IsEnabled(int id) const {
+    const Item* item = Find(id);
+    return item && item->enabled && item->widget->isEnabled();
+}
+
+void QtDialogWindow::RefreshIcons() {
+    const qreal ratio = devicePixelRatioF();
+    for (const Item& item : m_items) {
+        if (item.tpl.kind == ControlKind::StaticIcon) {
+            static_cast<QLabel*>(item.widget)
+                ->setPixmap(
+                    AppIcon::Load(item.tpl.icon).pixmap(QSize(kIconExtent, kIconExtent), ratio));
+        }
     }
 }
 
@@ -410,6 +544,8 @@ bool QtDialogWindow::event(QEvent* event) {
     // tells the frame's size with the move that places it. Centred on a frame
     // of another size, the window is centred again, once.
     const QEvent::Type type = event->type();
+    if (type == QEvent::ScreenChangeInternal)
+        RefreshIcons();
     if (m_frameAssumed && isVisible() &&
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate)) {
         const QWindow* own = windowHandle();
@@ -424,7 +560,7 @@ bool QtDialogWindow::event(QEvent* event) {
 
 void QtDialogWindow::FocusFirstTabStop() {
     for (const Item& item : m_items) {
-        if (item.tpl.tabStop && item.widget->isEnabled()) {
+        if (item.tpl.tabStop && item.enabled && item.widget->isEnabled()) {
             item.widget->setFocus(Qt::TabFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(item.widget))
                 edit->selectAll();

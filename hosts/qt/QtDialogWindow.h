@@ -10,6 +10,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Host.h"
 
+class ByteLimitValidator;
 class QButtonGroup;
 class QEventLoop;
 class QLineEdit;
@@ -39,10 +40,16 @@ public:
     void Detach() { m_events = nullptr; }
 
     void SetText(int id, const std::string& text);
+    // An entry that is not enabled stays readable: its text can be selected
+    // and copied, but takes no typing and no tab stop. Other controls are
+    // disabled as usual.
+    void Enable(int id, bool enable);
+    bool IsEnabled(int id) const;
     std::string GetText(int id) const;
     void SetCheck(int id, bool checked);
     bool IsChecked(int id) const;
-    void SetLimit(int id, int maxChars);
+    // The entry takes at most maxBytes bytes of UTF-8, typed or pasted.
+    void SetLimit(int id, int maxBytes);
     void FocusAndSelectAll(int id);
     void StartTimer(unsigned id, unsigned periodMs);
 
@@ -59,7 +66,8 @@ private:
     struct Item {
         ControlTemplate tpl;
         QWidget* widget = nullptr;
-        int limit = -1;  // entries only; -1: none
+        ByteLimitValidator* limit = nullptr;  // entries only; null: none
+        bool enabled = true;
     };
 
     void BuildMenu(const MenuTemplate& menu);
@@ -72,6 +80,8 @@ private:
     void Centre();
     QMargins FrameMargins() const;
     void FocusFirstTabStop();
+    // Static icons take the picture that fits the screen's pixel ratio.
+    void RefreshIcons();
 
     DialogTemplate m_tpl;
     WindowEvents* m_events;

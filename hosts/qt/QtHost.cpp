@@ -1,14 +1,22 @@
 #include "qt/QtHost.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDesktopServices>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include "qt/AppIcon.h"
+#include "qt/FocusMarkStyle.h"
 #include "qt/HelpLocator.h"
+#include "qt/HelpOpener.h"
 #include "qt/QtDialogWindow.h"
 
 namespace {
@@ -25,6 +33,52 @@ QMessageBox::Icon IconFor(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The height of the window manager's title bar: the top of a framed
+// window's frame, or the style's guess before any window is framed.
+int TitleBarHeight() {
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->frameMargins().top() > 0)
+            return window->frameMargins().top();
+    }
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+// A box is at least as wide as its caption in the title bar (whose font is
+// taken as the bold application font, with room to grow) with room for the
+// title bar's icon and three buttons, as the platform's own boxes are; the
+// message box by itself measures only its text.
+void KeepCaptionWhole(QMessageBox& box) {
+    QFont title = QApplication::font();
+    title.setBold(true);
+    const int titleHeight = TitleBarHeight();
+    // The manager's title font may be larger than the application's: half as
+    // much again; the icon, three buttons and the label's padding: six
+    // title-bar heights.
+    const int width =
+        QFontMetrics(title).horizontalAdvance(box.windowTitle()) * 3 / 2 + 6 * titleHeight;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// Without a session bus, the D-Bus library would start one of its own
+// (dbus-launch and a dbus-daemon) when Qt looks for the accessibility bus or
+// a global menu, and that daemon would outlive the program. Where no bus can
+// be found, the session bus address is set to one that refuses at once, so
+// nothing is started; with a bus, accessibility works as usual.
+void NeverStartASessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(QDir(runtime).filePath(QStringLiteral("bus"))).exists())
+        return;  // the user's bus, found there by the D-Bus library itself
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 // Deletes a realised window that still exists, without letting it report.
 void Release(QtDialogWindow* window) {
     if (window) {
@@ -35,7 +89,23 @@ void Release(QtDialogWindow* window) {
 
 }  // namespace
 
-QtHost::QtHost() : openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+QtHost::QtHost() : m_helpOpener(std::make_unique<HelpOpener>()) {
+    NeverStartASessionBus();
+    openUrl = [this](const QUrl& url) {
+        return m_helpOpener->Open(url, [this] { OnHelpFailed(); });
+    };
+}
+
+void QtHost::OnHelpFailed() {
+    // The opener started but then reported that it could not show the page:
+    // the application box that a refused request gets, shown now.
+    BoxRequest box;
+    box.owner = ActiveWindow();
+    box.caption = m_helpCaption;
+    box.text = kFailedToLaunchHelpText;
+    box.icon = BoxIcon::Warning;
+    ShowBox(box);
+}
 
 QtHost::~QtHost() {
     m_watches.clear();
@@ -103,16 +173,13 @@ std::string QtHost::GetText(WindowHandle w, int id) const {
 }
 
 void QtHost::Enable(WindowHandle w, int id, bool enable) {
-    if (QtDialogWindow* window = Window(w)) {
-        if (QWidget* control = window->Control(id))
-            control->setEnabled(enable);
-    }
+    if (QtDialogWindow* window = Window(w))
+        window->Enable(id, enable);
 }
 
 bool QtHost::IsEnabled(WindowHandle w, int id) const {
     const QtDialogWindow* window = Window(w);
-    const QWidget* control = window ? window->Control(id) : nullptr;
-    return control && control->isEnabled();
+    return window && window->IsEnabled(id);
 }
 
 void QtHost::SetCheck(WindowHandle w, int id, bool checked) {
@@ -159,9 +226,13 @@ int QtHost::ShowBox(const BoxRequest& box) {
     // Texts may come from a device or the user: never read them as markup.
     dialog.setTextFormat(Qt::PlainText);
     dialog.setWindowModality(Qt::ApplicationModal);
-    // Buttons are words only, like the window's own, whatever the theme.
-    for (QAbstractButton* button : dialog.buttons())
+    // Buttons are words only, like the window's own, whatever the theme,
+    // with the same focus mark.
+    for (QAbstractButton* button : dialog.buttons()) {
         button->setIcon(QIcon());
+        button->setStyle(FocusMarkStyle::Instance());
+    }
+    KeepCaptionWhole(dialog);
     if (yesNo)
         dialog.setDefaultButton(box.defaultButton == IDNO ? QMessageBox::No : QMessageBox::Yes);
     else
@@ -231,6 +302,9 @@ bool QtHost::Help(WindowHandle w, const std::string& helpPath, unsigned command,
     }
     const QUrl url = HelpLocator(QCoreApplication::applicationDirPath(), std::move(dialogs))
                          .UrlFor(helpPath, command, data);
+    // The help path is the executable's with another extension, so its name
+    // is the application title, the caption of a later failure box.
+    m_helpCaption = QFileInfo(QString::fromStdString(helpPath)).completeBaseName().toStdString();
     return !url.isEmpty() && openUrl && openUrl(url);
 }
 

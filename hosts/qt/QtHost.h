@@ -9,6 +9,7 @@
 
 #include "platform/Host.h"
 
+class HelpOpener;
 class QSocketNotifier;
 class QWidget;
 class QtDialogWindow;
@@ -56,8 +57,10 @@ public:
     WindowHandle HandleOf(const QWidget* widget) const;
     WindowHandle LastCreated() const { return m_lastCreated; }
 
-    // Opens a help page; by default in the user's browser. Tests replace it
-    // so that no browser starts.
+    // Opens a help page; by default in the user's browser, through the
+    // desktop's opener: false when the opener cannot be started, and the
+    // failure box later when it reports that it failed. Tests replace it so
+    // that no browser starts.
     std::function<bool(const QUrl&)> openUrl;
 
 private:
@@ -66,6 +69,10 @@ private:
         std::function<void()> onReadable;
     };
 
+    void OnHelpFailed();
+
+    std::unique_ptr<HelpOpener> m_helpOpener;
+    std::string m_helpCaption;
     std::map<WindowHandle, QPointer<QtDialogWindow>> m_windows;
     std::vector<WindowHandle> m_modalStack;
     std::map<SocketHandle, Watch> m_watches;

@@ -29,6 +29,9 @@ struct MenuItemTemplate {
     std::string text;                     // empty: separator
     int command = 0;                      // 0 for a pop-up or a separator
     std::vector<MenuItemTemplate> items;  // pop-up contents
+    // The key shown beside the item ("F1"); only shown: the window itself
+    // handles that key.
+    std::string keyHint;
 };
 
 struct MenuTemplate {

@@ -13,11 +13,12 @@ const IconTemplate& MainIcon() {
 // Menu 133, the main window's menu bar.
 const MenuTemplate& MainMenu() {
     static const MenuTemplate menu = [] {
-        MenuItemTemplate help{"&Help", 0, {}};
+        MenuItemTemplate help{"&Help", 0, {}, ""};
         help.items = {
-            {"&Contents", ID_HELP_CONTENTS, {}},
-            {"", 0, {}},
-            {"&About", ID_HELP_ABOUT, {}},
+            // F1 opens help from anywhere in the window.
+            {"&Contents", ID_HELP_CONTENTS, {}, "F1"},
+            {"", 0, {}, ""},
+            {"&About", ID_HELP_ABOUT, {}, ""},
         };
         return MenuTemplate{IDR_MENU, {help}};
     }();

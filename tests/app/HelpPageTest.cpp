@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "support/FileBytes.h"
@@ -54,6 +57,57 @@ TEST(HelpPage, ExplainsEveryMessage) {
         ASSERT_FALSE(text.empty());
         EXPECT_NE(page.find(text), std::string::npos) << "not explained: " << text;
     }
+}
+
+// The page's text as a reader sees it: no tags, entities decoded, every run
+// of white space one space.
+std::string ReadableText(const std::string& html) {
+    std::string text = std::regex_replace(html, std::regex("<[^>]*>"), "");
+    for (const auto& [entity, c] : {std::pair<const char*, const char*>{"&lt;", "<"},
+                                    {"&gt;", ">"},
+                                    {"&hellip;", "..."},
+                                    {"&amp;", "&"}})
+        text = std::regex_replace(text, std::regex(entity), c);
+    return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+// Every text of a box of the exchange controller, and every caption, as its
+// source spells them: the string literals of src/exchange that hold a word
+// and a space (the others are values such as the zero MAC address), cut at
+// line breaks and trimmed.
+std::set<std::string> ControllerBoxTexts() {
+    std::set<std::string> texts;
+    const std::regex lines("[^\n]+");
+    const std::regex literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ZERANT_SOURCE_DIR) + "/src/exchange")) {
+        const std::string source = ReadFileBytes(entry.path().string()).value_or("");
+        for (std::sregex_iterator it(source.begin(), source.end(), literal), end; it != end; ++it) {
+            const std::string value = std::regex_replace((*it)[1].str(), std::regex("\\\\n"), "\n");
+            for (std::sregex_iterator part(value.begin(), value.end(), lines), none; part != none;
+                 ++part) {
+                const std::string line =
+                    std::regex_replace(part->str(), std::regex("^\\s+|\\s+$"), "");
+                if (line.find(' ') != std::string::npos &&
+                    std::regex_search(line, std::regex("[A-Za-z]")))
+                    texts.insert(line);
+            }
+        }
+    }
+    return texts;
+}
+
+TEST(HelpPage, ListsEveryBoxOfTheExchangeController) {
+    const std::string page = ReadableText(HelpPage());
+    const std::set<std::string> texts = ControllerBoxTexts();
+    for (const char* known : {"Invalid MAC ID", "SSID too long", "Input Error",
+                              "Configuration Error", "Device does not answer for SET SSID"})
+        ASSERT_TRUE(texts.count(known)) << "the source was not read as expected: " << known;
+    for (const std::string& text : texts)
+        EXPECT_NE(page.find(text), std::string::npos) << "not in the help page: " << text;
+    // Each Input Error box says under which caption it comes.
+    for (const char* text : {"Invalid MAC ID", "Invalid IP Address", "SSID too long"})
+        EXPECT_NE(page.find(std::string(text) + " (Input Error)"), std::string::npos) << text;
 }
 
 TEST(HelpPage, NamesTheSettingsFileAndValues) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -63,15 +64,18 @@ TEST_F(QtMainWindow, OpensInGetModeWithTheFocusInTheMacEntry) {
         EXPECT_EQ(window, Main());
         EXPECT_FALSE(window->windowIcon().isNull());
         for (int id : {IDC_MAC_ID, IDC_ACTION, IDC_EXIT, IDC_GET_IP_MODE, IDC_SET_PARAMS_MODE})
-            EXPECT_TRUE(Control(id)->isEnabled()) << id;
-        for (int id : {IDC_IP_ADDRESS, IDC_SSID})
-            EXPECT_FALSE(Control(id)->isEnabled()) << id;
+            EXPECT_TRUE(host.IsEnabled(dlg->Handle(), id)) << id;
+        for (int id : {IDC_IP_ADDRESS, IDC_SSID}) {
+            EXPECT_FALSE(host.IsEnabled(dlg->Handle(), id)) << id;
+            EXPECT_TRUE(Edit(id)->isReadOnly()) << "readable, takes no typing";
+            EXPECT_FALSE(Edit(id)->focusPolicy() & Qt::TabFocus) << "no tab stop";
+        }
         EXPECT_TRUE(host.IsChecked(dlg->Handle(), IDC_GET_IP_MODE));
         EXPECT_FALSE(host.IsChecked(dlg->Handle(), IDC_SET_PARAMS_MODE));
         EXPECT_EQ(qobject_cast<QPushButton*>(Control(IDC_ACTION))->text(), "Get IP Address");
         EXPECT_EQ(window->focusWidget(), Control(IDC_MAC_ID));
-        EXPECT_EQ(Edit(IDC_MAC_ID)->maxLength(), 17);
-        EXPECT_EQ(Edit(IDC_IP_ADDRESS)->maxLength(), 15);
+        QTest::keyClicks(Edit(IDC_MAC_ID), "00-40-96-0a-0b-0cX");
+        EXPECT_EQ(Edit(IDC_MAC_ID)->text(), "00-40-96-0a-0b-0c") << "the limit of 17 is set";
         PressKey(window, Qt::Key_Escape);
     });
 }
@@ -81,8 +85,10 @@ TEST_F(QtMainWindow, FunctionButtonsSwitchModesByMouse) {
         QTest::keyClicks(Edit(IDC_MAC_ID), "00-40-96-0a-0b-0c");
         QTest::mouseClick(Control(IDC_SET_PARAMS_MODE), Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(dlg->m_bGetMode, 0);
-        EXPECT_TRUE(Control(IDC_IP_ADDRESS)->isEnabled());
-        EXPECT_TRUE(Control(IDC_SSID)->isEnabled());
+        EXPECT_TRUE(host.IsEnabled(dlg->Handle(), IDC_IP_ADDRESS));
+        EXPECT_TRUE(host.IsEnabled(dlg->Handle(), IDC_SSID));
+        EXPECT_FALSE(Edit(IDC_IP_ADDRESS)->isReadOnly());
+        EXPECT_TRUE(Edit(IDC_IP_ADDRESS)->focusPolicy() & Qt::TabFocus);
         EXPECT_EQ(qobject_cast<QPushButton*>(Control(IDC_ACTION))->text(), "Set Parameters");
         QTest::keyClicks(Edit(IDC_IP_ADDRESS), "127.0.0.9");
         QTest::keyClicks(Edit(IDC_SSID), "home");
@@ -92,7 +98,7 @@ TEST_F(QtMainWindow, FunctionButtonsSwitchModesByMouse) {
         EXPECT_EQ(Edit(IDC_IP_ADDRESS)->text(), "");
         EXPECT_EQ(Edit(IDC_SSID)->text(), "");
         EXPECT_EQ(Edit(IDC_MAC_ID)->text(), "") << "unsaved typing replaced by the member";
-        EXPECT_FALSE(Control(IDC_IP_ADDRESS)->isEnabled());
+        EXPECT_FALSE(host.IsEnabled(dlg->Handle(), IDC_IP_ADDRESS));
         EXPECT_TRUE(host.IsChecked(dlg->Handle(), IDC_GET_IP_MODE));
         EXPECT_FALSE(host.IsChecked(dlg->Handle(), IDC_SET_PARAMS_MODE));
         EXPECT_EQ(qobject_cast<QPushButton*>(Control(IDC_ACTION))->text(), "Get IP Address");
@@ -183,6 +189,46 @@ TEST_F(QtMainWindow, MissingHelpPageShowsTheFailureBox) {
     });
     EXPECT_EQ(text, "Failed to launch help.");
     EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's opener starts but ends with a failure (no browser can show
+// the page): the failure box comes once it has ended.
+TEST(QtHelpOpener, OpenerThatEndsWithAFailureShowsTheFailureBox) {
+    TempDir dir;
+    std::ofstream(dir.Path() / "Zerant.html") << "<html></html>\n";
+    const auto bin = dir.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+
+    QtHost host;
+    FileSettingsStore store((dir.Path() / "config").string());
+    Application app(host, store, (dir.Path() / "Zerant").string());
+    ReadStartupPort(store, app.Title());
+    CZerantDlg dlg(app, 2887);
+    std::string text, caption;
+    WhenModalOpens(nullptr, [&](QWidget* window) {
+        WhenModalOpens(window, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text().toStdString();
+            caption = box->windowTitle().toStdString();
+            box->button(QMessageBox::Ok)->click();
+        });
+        PressKey(window, Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.empty(); }, 5000));
+        PressKey(window, Qt::Key_Escape);
+    });
+    dlg.DoModal();
+    qputenv("PATH", path);
+    EXPECT_EQ(text, "Failed to launch help.");
+    EXPECT_EQ(caption, "Zerant");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -111,23 +112,26 @@ TEST_P(TemplateRealisation, EveryControlHasItsKindTextAndGeometry) {
         SCOPED_TRACE(testing::Message() << tpl.id << " control " << i << " id " << c.id);
         const QWidget* widget = window->ControlAt(i);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->parentWidget(), window->Content());
+        EXPECT_TRUE(window->Content()->isAncestorOf(widget));
         EXPECT_STREQ(widget->metaObject()->className(), ClassFor(c.kind));
         const QRect expected(units.X(c.x), units.Y(c.y), units.X(c.cx), units.Y(c.cy));
+        // Placed as the template says, also inside a group box.
+        const QRect placed(widget->mapTo(window->Content(), QPoint(0, 0)), widget->size());
         if (c.kind == ControlKind::StaticIcon) {
             // An icon control takes its icon's size at the template's place.
-            EXPECT_EQ(widget->geometry(), QRect(expected.topLeft(), QSize(32, 32)));
+            EXPECT_EQ(placed, QRect(expected.topLeft(), QSize(32, 32)));
             const QLabel* label = qobject_cast<const QLabel*>(widget);
             EXPECT_FALSE(label->pixmap().isNull());
         } else {
-            EXPECT_EQ(widget->geometry(), expected);
+            EXPECT_EQ(placed, expected);
             EXPECT_EQ(ShownText(widget), c.text);
         }
         EXPECT_TRUE(widget->isEnabled());
         const bool tabs = widget->focusPolicy() & Qt::TabFocus;
         EXPECT_EQ(tabs, c.tabStop);
         if (c.kind == ControlKind::RadioButton) {
-            EXPECT_EQ(widget->focusPolicy(), Qt::ClickFocus);
+            // Never takes the focus, so a click cannot make it a tab stop.
+            EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus);
         }
         if (c.kind == ControlKind::DefPushButton || c.kind == ControlKind::PushButton) {
             const auto* button = qobject_cast<const QPushButton*>(widget);
@@ -190,6 +194,8 @@ TEST_F(QtWindowTest, MenuBarCarriesTheHelpMenuAndReportsItsCommands) {
     const QList<QAction*> items = top[0]->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "&Contents");
+    EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::Key_F1)) << "shown beside Contents";
+    EXPECT_EQ(items[0]->shortcutContext(), Qt::WidgetShortcut) << "F1 stays the window's";
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_EQ(items[2]->text(), "&About");
     items[0]->trigger();
@@ -200,7 +206,7 @@ TEST_F(QtWindowTest, MenuBarCarriesTheHelpMenuAndReportsItsCommands) {
 // The host knows no dialog of its own: another template gets the menu bar,
 // the icon and the help topic that it carries, and none of the main window's.
 TEST_F(QtWindowTest, AnotherTemplateGetsItsOwnMenuIconAndHelpTopic) {
-    const MenuTemplate menu{7, {{"&File", 0, {{"&Quit", 40001, {}}}}}};
+    const MenuTemplate menu{7, {{"&File", 0, {{"&Quit", 40001, {}, ""}}, ""}}};
     const IconTemplate icon{9, {{32, "zerant-32.png"}}};
     DialogTemplate tpl = MainDialogTemplate();
     tpl.id = 300;
@@ -219,7 +225,10 @@ TEST_F(QtWindowTest, AnotherTemplateGetsItsOwnMenuIconAndHelpTopic) {
     host.SetIcon(w, IDR_MAINFRAME, true);
     EXPECT_TRUE(window->windowIcon().isNull()) << "icon 128 is not this window's";
     host.SetIcon(w, 9, true);
-    EXPECT_EQ(window->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32)}));
+    // Its one picture, and the larger sizes drawn from the scalable one.
+    const QList<QSize> sizes = window->windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 
     TempDir dir;
     std::ofstream(dir.Path() / "Zerant.html") << "page";
@@ -282,6 +291,33 @@ TEST_F(QtWindowTest, EntriesRefuseCharactersBeyondTheirLimitTypedOrPasted) {
         QTest::keyClick(edit, Qt::Key_Z);
         EXPECT_EQ(host.GetText(w, c.id), c.full) << "the limit holds again";
     }
+    // The limits count bytes of UTF-8: a two-byte letter takes two places.
+    struct ByteCase {
+        const char* name;
+        QString typed, pasted, kept;
+    };
+    const QString e = QString::fromUtf8("\xc3\xa9");             // é, two bytes
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");  // four bytes, two UTF-16 units
+    for (const ByteCase& c : {
+             ByteCase{"typed to the limit", "00-40-96-0a-0b-" + e + "c", "", "00-40-96-0a-0b-" + e},
+             ByteCase{"pasted past it", "", "00-40-96-0a-0b-0" + e, "00-40-96-0a-0b-0"},
+             ByteCase{"no half character", "", "00-40-96-0a-0b" + clef + "0", "00-40-96-0a-0b"},
+         }) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* edit = Edit(IDC_MAC_ID);
+        edit->clear();
+        for (QChar ch : c.typed) {
+            // As a keyboard sends a letter: a key event with its text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+        if (!c.pasted.isEmpty()) {
+            QApplication::clipboard()->setText(c.pasted);
+            edit->paste();
+        }
+        EXPECT_EQ(edit->text(), c.kept);
+        EXPECT_LE(edit->text().toUtf8().size(), 17);
+    }
     const std::string longSsid(300, 's');
     QTest::keyClicks(Edit(IDC_SSID), QString::fromStdString(longSsid));
     EXPECT_EQ(host.GetText(w, IDC_SSID), longSsid);
@@ -338,7 +374,7 @@ TEST_P(Keys, RouteToTheirCommands) {
     focus->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(focus, static_cast<Qt::Key>(k.key), k.mods);
     // A mnemonic presses its button after a short animation.
-    QTest::qWait(k.mods & Qt::AltModifier ? 300 : 0);
+    QTest::qWait(k.mods & (Qt::AltModifier | Qt::ControlModifier) ? 300 : 0);
     EXPECT_EQ(events.commands, k.commands);
     EXPECT_EQ(events.helpRequests, k.help);
     EXPECT_TRUE(window->isVisible()) << "only EndModal ends a run";
@@ -356,8 +392,47 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscInEntry", IDC_MAC_ID, Qt::Key_Escape, {}, {IDCANCEL}, 0},
         KeyCase{"AltX", IDC_MAC_ID, Qt::Key_X, Qt::AltModifier, {IDC_EXIT}, 0},
         KeyCase{"F1", IDC_MAC_ID, Qt::Key_F1, {}, {}, 1},
+        KeyCase{"Ctrl1ChoosesGetIpAddr",
+                IDC_MAC_ID,
+                Qt::Key_1,
+                Qt::ControlModifier,
+                {IDC_GET_IP_MODE},
+                0},
+        KeyCase{"Ctrl2ChoosesSetParameters",
+                IDC_SSID,
+                Qt::Key_2,
+                Qt::ControlModifier,
+                {IDC_SET_PARAMS_MODE},
+                0},
         KeyCase{"CtrlF1", IDC_MAC_ID, Qt::Key_F1, Qt::ControlModifier, {}, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+
+// The function buttons keep their texts, places and missing tab stops; they
+// sit in their group and each names the shortcut that chooses it, which
+// leaves the focus where it was.
+TEST_F(QtWindowTest, FunctionButtonsSitInTheirGroupAndNameTheirShortcuts) {
+    QtDialogWindow* window = Open(MainDialogTemplate());
+    ASSERT_TRUE(ShowActive(window));
+    const QWidget* group = window->ControlAt(6);
+    ASSERT_STREQ(group->metaObject()->className(), "QGroupBox");
+    struct Case {
+        int id;
+        const char* hint;
+    };
+    for (const Case& c : {Case{IDC_GET_IP_MODE, "Shortcut: Ctrl+1"},
+                          Case{IDC_SET_PARAMS_MODE, "Shortcut: Ctrl+2"}}) {
+        auto* radio = qobject_cast<QRadioButton*>(window->Control(c.id));
+        EXPECT_EQ(radio->parentWidget(), group);
+        EXPECT_EQ(radio->toolTip(), c.hint);
+        EXPECT_EQ(radio->accessibleDescription(), c.hint);
+    }
+    window->Control(IDC_MAC_ID)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(window->Control(IDC_MAC_ID), Qt::Key_2, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::focusWidget(), window->Control(IDC_MAC_ID));
+    EXPECT_TRUE(host.IsChecked(w, IDC_SET_PARAMS_MODE));
+    window->hide();
+}
 
 TEST_F(QtWindowTest, EnterDoesNothingWhileTheDefaultButtonIsDisabled) {
     QtDialogWindow* window = Open(MainDialogTemplate());
