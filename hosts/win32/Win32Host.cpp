@@ -33,7 +33,10 @@ HMENU BuildMenu(const std::vector<MenuItemTemplate>& items, bool popup) {
         } else if (item.text.empty()) {
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         } else {
-            AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(item.command), item.text.c_str());
+            // A key hint stands right-aligned after a tab, as menus show it.
+            const std::string text =
+                item.keyHint.empty() ? item.text : item.text + "\t" + item.keyHint;
+            AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(item.command), text.c_str());
         }
     }
     return menu;
