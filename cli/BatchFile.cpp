@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #endif
 
 #include "CsvReader.h"
+#include "SessionPlatform.h"
 #include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
@@ -49,14 +51,8 @@ std::string Joined(const std::vector<std::string>& fields) {
     return out;
 }
 
-struct Columns {
-    int mac = -1;
-    int ip = -1;
-    int ssid = -1;
-    std::size_t count = 0;
-};
-
 // The columns named by the header, or an error.
+template <typename Columns>
 std::string ReadHeader(const CsvRecord& header, Columns& columns) {
     const std::string expected = "the header must name the columns mac,ip,ssid (ssid optional)";
     if (!header.error.empty())
@@ -83,6 +79,13 @@ std::string ReadHeader(const CsvRecord& header, Columns& columns) {
 
 }  // namespace
 
+std::string SsidCharacterProblem(std::string_view ssid) {
+    if (ssid.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos)
+        return {};
+    return "the SSID holds a line break or a NUL character, which no entry of the window can "
+           "hold";
+}
+
 std::string CheckBatchRow(BatchRow& row) {
     std::string mac = row.mac;
     if (!ValidateMacText(mac))
@@ -94,6 +97,8 @@ std::string CheckBatchRow(BatchRow& row) {
     }
     if (!ValidateIpText(row.ip))
         return std::string(ExchangeMessages::kInvalidIpAddress) + " \"" + row.ip + "\"";
+    if (std::string problem = SsidCharacterProblem(row.ssid); !problem.empty())
+        return problem;
     if (!row.ssid.empty() && !CDevicePacket::SsidFits(row.ssid)) {
         return std::string(ExchangeMessages::kSsidTooLong) + ": " +
                std::to_string(row.ssid.size()) + " bytes, at most " +
@@ -102,71 +107,137 @@ std::string CheckBatchRow(BatchRow& row) {
     return {};
 }
 
-BatchFile ParseBatchText(std::string_view text) {
-    BatchFile file;
-    CsvReader reader(text);
-    CsvRecord record;
-    if (!reader.Next(record)) {
-        file.error = "no header line: the header must name the columns mac,ip,ssid";
-        return file;
-    }
-    Columns columns;
-    file.error = ReadHeader(record, columns);
-    if (!file.error.empty())
-        return file;
-
-    while (reader.Next(record)) {
-        BatchRow row;
-        row.line = record.line;
-        if (!record.error.empty()) {
-            row.problem = record.error;
-        } else if (record.fields.size() != columns.count) {
-            row.problem = std::to_string(record.fields.size()) + " fields where the header has " +
-                          std::to_string(columns.count);
-        } else {
-            row.mac = Trimmed(record.fields[static_cast<std::size_t>(columns.mac)]);
-            row.ip = Trimmed(record.fields[static_cast<std::size_t>(columns.ip)]);
-            if (columns.ssid >= 0)
-                row.ssid = record.fields[static_cast<std::size_t>(columns.ssid)];
-            row.problem = CheckBatchRow(row);
-        }
-        file.rows.push_back(std::move(row));
-    }
-    return file;
+BatchFile::BatchFile(std::string text) : m_text(std::move(text)) {
+    m_error = Check();
 }
 
-BatchFile LoadBatchFile(const std::string& path) {
-    BatchFile file;
-    const int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
-    if (fd < 0) {
-        file.error = "cannot read '" + path + "': " + std::strerror(errno);
-        return file;
+BatchFile::~BatchFile() = default;
+
+std::string BatchFile::Check() {
+    if (m_text.size() > kMaxBatchFileBytes) {
+        return "larger than " + std::to_string(kMaxBatchFileBytes) +
+               " bytes, the most a batch file may hold";
     }
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        file.error = "cannot read '" + path + "': " + std::strerror(EISDIR);
-        return file;
+    // Lines, before any record is read, so that a huge line costs nothing.
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i <= m_text.size(); ++i) {
+        const bool end = i == m_text.size() || m_text[i] == '\n' || m_text[i] == '\r';
+        if (!end)
+            continue;
+        if (i - lineStart > kMaxBatchLineBytes) {
+            return "line " + std::to_string(line) + " is longer than " +
+                   std::to_string(kMaxBatchLineBytes) + " bytes, the most a line may hold";
+        }
+        if (i < m_text.size() && m_text[i] == '\r' && i + 1 < m_text.size() &&
+            m_text[i + 1] == '\n')
+            ++i;
+        ++line;
+        lineStart = i + 1;
     }
-    std::string text;
+
+    CsvReader reader(m_text);
+    CsvRecord record;
+    if (!reader.Next(record))
+        return "no header line: the header must name the columns mac,ip,ssid";
+    if (std::string error = ReadHeader(record, m_columns); !error.empty())
+        return error;
+    const std::size_t rowsStart = reader.Position();
+    const std::size_t rowsLine = reader.Line();
+    while (reader.Next(record)) {
+        if (reader.Position() - record.offset > kMaxBatchLineBytes + 2) {
+            return "the record at line " + std::to_string(record.line) + " is longer than " +
+                   std::to_string(kMaxBatchLineBytes) + " bytes, the most a row may hold";
+        }
+        if (++m_rowCount > kMaxBatchRows) {
+            return "more than " + std::to_string(kMaxBatchRows) +
+                   " rows, the most a batch file may hold";
+        }
+    }
+    m_rows = std::make_unique<CsvReader>(m_text, rowsStart, rowsLine);
+    return {};
+}
+
+bool BatchFile::NextRow(BatchRow& row) {
+    CsvRecord record;
+    if (!m_rows || !m_rows->Next(record))
+        return false;
+    row = BatchRow{};
+    row.line = record.line;
+    if (!record.error.empty()) {
+        row.problem = record.error;
+    } else if (record.fields.size() != m_columns.count) {
+        row.problem = std::to_string(record.fields.size()) + " fields where the header has " +
+                      std::to_string(m_columns.count);
+    } else {
+        row.mac = Trimmed(record.fields[static_cast<std::size_t>(m_columns.mac)]);
+        row.ip = Trimmed(record.fields[static_cast<std::size_t>(m_columns.ip)]);
+        if (m_columns.ssid >= 0)
+            row.ssid = record.fields[static_cast<std::size_t>(m_columns.ssid)];
+        row.problem = CheckBatchRow(row);
+    }
+    return true;
+}
+
+namespace {
+
+// Reads everything from fd, up to one byte more than a batch file may hold.
+bool ReadBounded(int fd, std::string& text, int& error) {
     char buf[65536];
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+        const std::size_t room = kMaxBatchFileBytes + 1 - text.size();
+        if (room == 0)
+            return true;
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, room));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            const int error = errno;
-            close(fd);
-            file.error = "cannot read '" + path + "': " + std::strerror(error);
-            return file;
+            error = errno;
+            return false;
         }
         if (n == 0)
-            break;
+            return true;
         text.append(buf, static_cast<std::size_t>(n));
     }
-    close(fd);
-    file = ParseBatchText(text);
-    if (!file.error.empty())
-        file.error = "'" + path + "': " + file.error;
+}
+
+}  // namespace
+
+std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "standard input" : "'" + path + "'";
+    const auto failed = [&](const std::string& error) {
+        auto file = std::make_unique<BatchFile>(std::string());
+        file->m_error = error;
+        file->m_rows.reset();
+        return file;
+    };
+    if (standardInput)
+        ReadStdinAsBytes();
+    const int fd =
+        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+    if (fd < 0)
+        return failed("cannot read " + name + ": " + std::strerror(errno));
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    std::string text;
+    int error = 0;
+    std::string problem;
+    if (known && S_ISDIR(st.st_mode)) {
+        problem = "cannot read " + name + ": " + std::strerror(EISDIR);
+    } else if (known && S_ISREG(st.st_mode) &&
+               static_cast<unsigned long long>(st.st_size) > kMaxBatchFileBytes) {
+        problem = name + ": larger than " + std::to_string(kMaxBatchFileBytes) +
+                  " bytes, the most a batch file may hold";
+    } else if (!ReadBounded(fd, text, error)) {
+        problem = "cannot read " + name + ": " + std::strerror(error);
+    }
+    if (!standardInput)
+        close(fd);
+    if (!problem.empty())
+        return failed(problem);
+    auto file = std::make_unique<BatchFile>(std::move(text));
+    if (!file->m_error.empty())
+        file->m_error = name + ": " + file->m_error;
     return file;
 }

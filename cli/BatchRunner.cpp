@@ -4,7 +4,8 @@
 
 #include "BatchFile.h"
 #include "CliOptions.h"
-#include "JsonWriter.h"
+#include "Interrupt.h"
+#include "ResultRecord.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
 
@@ -20,37 +21,70 @@ public:
         ++m_skipped;
         m_err << Prefix() << "line " << row.line << " skipped: " << TerminalText(row.problem)
               << '\n';
-        Json(row, row.mac, {}, ExchangeResult::InvalidInput, row.problem);
+        ExchangeOutcome skipped;
+        skipped.result = ExchangeResult::InvalidInput;
+        skipped.mac = row.mac;
+        skipped.message = row.problem;
+        Json(row, skipped);
     }
 
     void Done(const BatchRow& row, const ExchangeOutcome& outcome) {
         ++m_index;
-        if (outcome.result == ExchangeResult::Ok) {
-            ++m_ok;
-        } else {
-            ++m_failed;
+        switch (outcome.result) {
+            case ExchangeResult::Ok:
+            case ExchangeResult::Checked:
+                ++m_ok;
+                break;
+            case ExchangeResult::Interrupted:
+                m_interrupted = outcome.signal;
+                m_interruptedRow = true;
+                break;
+            default:
+                ++m_failed;
+                break;
         }
         m_err << Prefix() << TerminalText(outcome.mac.empty() ? row.mac : outcome.mac) << ' '
               << ResultWord(outcome.result);
-        if (!outcome.ip.empty())
+        if (!outcome.ip.empty()) {
             m_err << ' ' << outcome.ip;
+        } else if (outcome.result == ExchangeResult::Checked) {
+            m_err << ' ' << row.ip;
+        }
         if (!outcome.message.empty())
             m_err << ": " << TerminalText(outcome.message);
         m_err << '\n';
-        Json(row, outcome.mac, outcome.ip, outcome.result, outcome.message);
+        Json(row, outcome);
     }
+
+    // False once a result could not be written: no further row is started.
+    bool Writable() const { return m_out.good(); }
 
     // The summary line; gives the exit code.
     int Finish() {
+        m_out.flush();
+        const std::size_t notRun = m_total - m_index;
         m_err << m_total << (m_total == 1 ? " row: " : " rows: ") << m_ok << " ok, " << m_failed
               << " failed, " << m_skipped << " skipped";
+        if (m_interruptedRow)
+            m_err << ", 1 interrupted";
+        if (notRun != 0)
+            m_err << ", " << notRun << " not run";
         if (m_options.dryRun)
             m_err << " (dry run: nothing sent)";
+        if (m_interrupted != 0) {
+            m_err << " (interrupted by " << InterruptSignalName(m_interrupted) << ")";
+        } else if (!m_out) {
+            m_err << " (stopped: the results could not be written)";
+        }
         m_err << '\n';
         m_err.flush();
-        m_out.flush();
+        if (m_interrupted != 0)
+            return 128 + m_interrupted;
         return m_ok == m_total ? kExitOk : kExitBatchFailed;
     }
+
+    // A signal that came between rows ends the run as one during a row does.
+    void InterruptedBetweenRows(int signal) { m_interrupted = signal; }
 
 private:
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict, GCC bug 105651)
@@ -64,20 +98,12 @@ private:
         return prefix;
     }
 
-    void Json(const BatchRow& row, const std::string& mac, const std::string& ip,
-              ExchangeResult result, const std::string& message) {
+    void Json(const BatchRow& row, const ExchangeOutcome& outcome) {
         if (!m_options.json)
             return;
-        JsonWriter json;
-        json.Field("line", static_cast<long long>(row.line))
-            .Field("mac", mac)
-            .Field("ip", ip)
-            .Field("ssid", row.ssid)
-            .Field("result", ResultWord(result))
-            .Field("message", message);
-        if (m_options.dryRun)
-            json.Field("dryRun", true);
-        m_out << json.Text() << '\n';
+        ResultRecord record = RecordOf("batch", outcome, row.ip, row.ssid);
+        record.line = row.line;
+        m_out << ResultJson(record) << '\n';
         m_out.flush();
     }
 
@@ -89,37 +115,46 @@ private:
     std::size_t m_ok = 0;
     std::size_t m_failed = 0;
     std::size_t m_skipped = 0;
+    int m_interrupted = 0;  // the signal that ended the run
+    bool m_interruptedRow = false;
 };
 
 }  // namespace
 
 int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
-    const BatchFile file = LoadBatchFile(options.file);
-    if (!file.error.empty()) {
-        err << "zerant-cli: " << TerminalText(file.error) << '\n';
+    const std::unique_ptr<BatchFile> file = BatchFile::Load(options.file);
+    if (!file->Error().empty()) {
+        err << "zerant-cli: " << TerminalText(file->Error()) << '\n';
         return kExitUsage;
     }
-    BatchReport report(options, file.rows.size(), out, err);
-    // Reports the rows from next on: skipped ones as such, the others with
-    // what exchange gives for them.
-    std::size_t next = 0;
+    BatchReport report(options, file->RowCount(), out, err);
+    // Reports the rows that are left, one at a time: skipped ones as such,
+    // the others with what exchange gives for them. It stops after a row
+    // that was interrupted or whose result could not be written.
     const auto runRows = [&](const auto& exchange) {
-        for (; next < file.rows.size(); ++next) {
-            const BatchRow& row = file.rows[next];
-            if (row.problem.empty()) {
-                report.Done(row, exchange(row));
-            } else {
+        for (BatchRow row; report.Writable() && file->NextRow(row);) {
+            if (!row.problem.empty()) {
                 report.Skipped(row);
+                continue;
             }
+            if (const int signal = InterruptSignal(); signal != 0) {
+                report.InterruptedBetweenRows(signal);
+                return;
+            }
+            const ExchangeOutcome outcome = exchange(row);
+            report.Done(row, outcome);
+            if (outcome.result == ExchangeResult::Interrupted)
+                return;
         }
+        if (const int signal = InterruptSignal(); signal != 0)
+            report.InterruptedBetweenRows(signal);
     };
 
     if (options.dryRun) {
         runRows([](const BatchRow& row) {
             ExchangeOutcome checked;
-            checked.result = ExchangeResult::Ok;
+            checked.result = ExchangeResult::Checked;
             checked.mac = row.normalisedMac;
-            checked.ip = row.ip;
             checked.message = "not sent";
             return checked;
         });

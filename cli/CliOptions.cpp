@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <getopt.h>
+
 #include <string_view>
 
 #include "exchange/ExchangeMessages.h"
@@ -64,7 +66,6 @@ const char* OperandsOf(CliCommand command) {
 CliParse ParseCliOptions(const std::vector<std::string>& args) {
     CliParse parse;
     CliOptions& o = parse.options;
-    std::vector<std::string> operands;
     bool sawYes = false;
     bool sawNo = false;
     bool sawSsid = false;
@@ -74,72 +75,104 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
             firstError = std::move(message);
     };
 
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
-        const bool takesValue = name == "--port" || name == "--ssid";
-        if (!takesValue && inlineValue) {
-            fail("option '" + name + "' takes no value");
-            continue;
-        }
-        std::string value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                fail("option '" + name + "' needs a value");
-                continue;
+    // getopt_long wants a mutable argv with a program name in front; it
+    // moves the operands behind the options (the GNU order), so options may
+    // follow the operands, and "--" ends the options.
+    std::vector<std::string> argvText{"zerant-cli"};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argvText.size());
+
+    enum : int { kPort = 256, kSsid, kJson, kDebug, kDryRun, kVersion };
+    static const option kLongOptions[] = {
+        {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
+        {"json", no_argument, nullptr, kJson},       {"debug", no_argument, nullptr, kDebug},
+        {"dry-run", no_argument, nullptr, kDryRun},  {"yes", no_argument, nullptr, 'y'},
+        {"no", no_argument, nullptr, 'n'},           {"ssid", required_argument, nullptr, kSsid},
+        {"port", required_argument, nullptr, kPort}, {nullptr, 0, nullptr, 0},
+    };
+    // The argument that getopt_long has just read, for the messages.
+    const auto current = [&] {
+        const int index = optind - 1;
+        std::string arg =
+            index > 0 && index < argc ? argv[static_cast<std::size_t>(index)] : std::string();
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos)
+            arg.resize(eq);
+        return arg;
+    };
+    optind = 0;  // a fresh scan, also after an earlier parse in this process
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), ":hyn", kLongOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+            case 'h':
+                o.help = true;
+                break;
+            case kVersion:
+                o.version = true;
+                break;
+            case kJson:
+                o.json = true;
+                break;
+            case kDebug:
+                o.debug = true;
+                break;
+            case kDryRun:
+                o.dryRun = true;
+                break;
+            case 'y':
+                sawYes = true;
+                o.answer = CliAnswer::Yes;
+                break;
+            case 'n':
+                sawNo = true;
+                o.answer = CliAnswer::No;
+                break;
+            case kSsid:
+                sawSsid = true;
+                o.ssid = optarg;
+                break;
+            case kPort: {
+                std::uint32_t port = 0;
+                const std::string value = optarg;
+                if (ParsePort(value, port)) {
+                    o.port = port;
+                } else {
+                    fail("--port needs a number from 1 to 65535, got '" + value + "'");
+                }
+                break;
             }
-        }
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-        } else if (name == "--version") {
-            o.version = true;
-        } else if (name == "--json") {
-            o.json = true;
-        } else if (name == "--debug") {
-            o.debug = true;
-        } else if (name == "--dry-run") {
-            o.dryRun = true;
-        } else if (name == "--yes" || name == "-y") {
-            sawYes = true;
-            o.answer = CliAnswer::Yes;
-        } else if (name == "--no" || name == "-n") {
-            sawNo = true;
-            o.answer = CliAnswer::No;
-        } else if (name == "--ssid") {
-            sawSsid = true;
-            o.ssid = value;
-        } else if (name == "--port") {
-            std::uint32_t port = 0;
-            if (ParsePort(value, port)) {
-                o.port = port;
-            } else {
-                fail("--port needs a number from 1 to 65535, got '" + value + "'");
+            case ':':
+                fail("option '" + current() + "' needs a value");
+                break;
+            default: {
+                // An unknown option is reported even next to --help; so is a
+                // value given to an option that takes none.
+                std::string arg = current();
+                if (optopt != 0 && !arg.starts_with("--"))
+                    arg = std::string("-") + static_cast<char>(optopt);
+                const std::string given = optind - 1 > 0 && optind - 1 < argc
+                                              ? argv[static_cast<std::size_t>(optind - 1)]
+                                              : std::string();
+                bool knownName = false;
+                for (const option* l = kLongOptions; l->name; ++l)
+                    knownName = knownName || arg == std::string("--") + l->name;
+                if (knownName && given.find('=') != std::string::npos) {
+                    parse.error = "option '" + arg + "' takes no value";
+                } else {
+                    parse.error = "unknown option '" + arg + "'";
+                }
+                return parse;
             }
-        } else {
-            // An unknown option is reported even next to --help.
-            parse.error = "unknown option '" + name + "'";
-            return parse;
         }
     }
+    // The operands, in their order, behind the options that getopt_long moved.
+    std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
     if (o.help || o.version)
         return parse;
     if (!firstError.empty()) {
@@ -205,23 +238,26 @@ Commands:
   set MAC IP     assign IP to the device, read the address back and print the
                  address the device reports; with --ssid, then set its SSID
                  and print the device's verdict
-  batch FILE     one set exchange per row of the CSV file FILE, whose header
-                 is mac,ip,ssid (the ssid column may be left out or empty)
+  batch FILE     one set exchange per row of the CSV file FILE ("-": standard
+                 input), whose header is mac,ip,ssid (the ssid column may be
+                 left out or empty); at most 16777216 bytes, 100000 rows and
+                 8192 bytes a line, else nothing is sent
 
 MAC is 6 or 12 hexadecimal digits, or six pairs with any separators
 (00-40-96-0a-0b-0c, 00:40:96:0a:0b:0c); 6 digits complete 00-40-96. IP is a
-dotted IPv4 address of at most 15 characters.
+dotted IPv4 address of at most 15 characters. An SSID holds no line break.
 
 Options:
   --ssid SSID    (set) the SSID to set after the address
-  --yes, -y      answer Yes when the device reports another address than IP
-  --no, -n       answer No to that question
+  -y, --yes      answer Yes when the device reports another address than IP
+  -n, --no       answer No to that question
                  (without either, the question is asked on the terminal when
                  standard input is one, and answered No otherwise)
   --dry-run      (batch) check every row and send nothing
   --json         print one JSON object per exchange on standard output, with
-                 mac, ip, result, message (and ssid, line where they apply);
-                 result is ok, invalid-input, no-answer, refused, declined or
+                 the keys command, line (batch), mac, requestedIp, ssid, ip,
+                 result and message; result is ok, checked, invalid-input,
+                 no-answer, send-failed, refused, declined, interrupted or
                  error
   --port N       multicast the requests to port N (1 to 65535) for this run,
                  instead of the UDP_PORT setting
@@ -229,10 +265,13 @@ Options:
                  settings value that was refused (file, line, default used)
   -h, --help     show this text
   --version      show the version
+Options may come before or after the arguments, short ones may be grouped, a
+value may follow "=" (--port=3000), and "--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
 "Caption: text"; a line break inside a text is printed as one space. batch
-prints a progress line per row and a summary on standard error.
+prints a progress line per row and a summary on standard error. SIGINT or
+SIGTERM ends the run after reporting the exchange in flight as interrupted.
 
 Exit status:
   0  success
@@ -240,10 +279,13 @@ Exit status:
   2  usage error or refused input ()" +
            std::string(ExchangeMessages::kInvalidMacId) + ", " +
            ExchangeMessages::kInvalidIpAddress + ",\n     " + ExchangeMessages::kSsidTooLong +
-           R"(, an argument longer than its entry takes, a FILE that
-     cannot be read or has no valid header)
+           R"(, an argument longer than its entry takes, an SSID with a
+     line break, a FILE that cannot be read, has no valid header or is past
+     the limits)
   3  the device does not answer (any time-out)
   4  the device refused the SSID, or the question was answered No
   5  (batch) at least one row was skipped or failed
+  6  a request could not be sent (the system's reason is printed)
+  130, 143  ended by SIGINT or SIGTERM
 )";
 }

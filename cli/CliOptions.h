@@ -12,9 +12,10 @@
 //   zerant-cli batch FILE [--dry-run] [--yes | --no]
 //   options for every command: --json --port N --debug --help --version
 //
-// Options may come before or after the operands; "--" ends the options, so
-// that an operand may start with "-". An option value is the next argument,
-// or follows "=" in the same argument (--port=3000).
+// Parsed the conventional way (getopt_long): options may come before or after
+// the operands; short options cluster (-yn); "--" ends the options, so that an
+// operand may start with "-"; an option value is the next argument, or follows
+// "=" in the same argument (--port=3000). FILE "-" is standard input.
 
 enum class CliCommand { None, Get, Set, Batch };
 
@@ -58,4 +59,6 @@ enum CliExit : int {
     kExitNoAnswer = 3,
     kExitRefused = 4,  // the device refused, or the question was answered No
     kExitBatchFailed = 5,
+    kExitSendFailed = 6,  // a request could not be sent
+    // A run ended by SIGINT or SIGTERM exits with 128 + the signal: 130, 143.
 };

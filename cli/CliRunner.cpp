@@ -5,6 +5,7 @@
 #include "BatchRunner.h"
 #include "CliOptions.h"
 #include "JsonWriter.h"
+#include "ResultRecord.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
@@ -39,14 +40,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
         outcome.message = session.LastBoxText();
     }
     if (options.json) {
-        JsonWriter json;
-        json.Field("command", set ? "set" : "get")
-            .Field("mac", outcome.mac)
-            .Field("ip", outcome.ip);
-        if (set)
-            json.Field("ssid", options.ssid);
-        json.Field("result", ResultWord(outcome.result)).Field("message", outcome.message);
-        out << json.Text() << '\n';
+        out << ResultJson(RecordOf(set ? "set" : "get", outcome, options.ip, options.ssid)) << '\n';
     } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused) {
         out << outcome.ip << '\n';
         if (set && !outcome.verdict.empty())
@@ -57,10 +51,14 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
             err << "zerant-cli: " << TerminalText(refused) << '\n';
     }
     // An outcome that no box explains is explained here.
-    if (outcome.result == ExchangeResult::Error && !outcome.message.empty() &&
-        outcome.message != session.LastBoxText())
+    const bool explained = outcome.result == ExchangeResult::Error ||
+                           outcome.result == ExchangeResult::SendFailed ||
+                           outcome.result == ExchangeResult::Interrupted;
+    if (explained && !outcome.message.empty() && outcome.message != session.LastBoxText())
         err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
     out.flush();
+    if (outcome.result == ExchangeResult::Interrupted)
+        return 128 + outcome.signal;
     return ExitCodeFor(outcome.result);
 }
 
@@ -92,7 +90,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out.flush();
     if (out)
         return code;
-    // A script must not take lost results for success.
+    // A script must not take lost results for success; a run that a signal
+    // ended keeps saying so.
     err << "zerant-cli: the results could not be written to standard output\n";
-    return code == kExitOk ? kExitError : code;
+    return code > 128 ? code : kExitError;
 }

@@ -43,6 +43,7 @@ bool CsvReader::ReadRecord(CsvRecord& record) {
     const std::size_t startPos = m_pos;
     const std::size_t startLine = m_line;
     record.line = startLine;
+    record.offset = startPos;
     bool anyQuoted = false;
     for (;;) {
         std::string field;

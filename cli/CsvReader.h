@@ -7,7 +7,8 @@
 
 // One record of a CSV text.
 struct CsvRecord {
-    std::size_t line = 0;  // where the record starts, counted from 1
+    std::size_t line = 0;    // where the record starts, counted from 1
+    std::size_t offset = 0;  // the byte where it starts
     std::vector<std::string> fields;
     std::string error;  // empty for a well-formed record
 };
@@ -25,8 +26,14 @@ struct CsvRecord {
 class CsvReader {
 public:
     explicit CsvReader(std::string_view text);
+    // Goes on from an earlier reader's position and line.
+    CsvReader(std::string_view text, std::size_t position, std::size_t line)
+        : m_text(text), m_pos(position), m_line(line) {}
     // The next record; false at the end of the text.
     bool Next(CsvRecord& record);
+    // Where the next record starts: a byte offset and a line number.
+    std::size_t Position() const { return m_pos; }
+    std::size_t Line() const { return m_line; }
 
 private:
     // Reads one record from m_pos; false when it is a blank line.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,12 @@ std::string ExecutableDirectory() {
 
 bool StdinIsTerminal() {
     return isatty(STDIN_FILENO) != 0;
+}
+
+void ReadStdinAsBytes() {}
+
+std::string SocketErrorText(int error) {
+    return std::strerror(error);
 }
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "Interrupt.h"
 #include "TerminalText.h"
 
 namespace {
@@ -24,14 +26,15 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-// One line from the terminal, without its end; false at the end of input.
-// Characters beyond kMaxAnswer are read and dropped.
+// One line from the terminal, without its end; false at the end of input or
+// when a signal asks the run to end. Characters beyond kMaxAnswer are read
+// and dropped.
 bool ReadLine(int fd, std::string& line) {
     line.clear();
     for (;;) {
         char c = 0;
         const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && InterruptSignal() == 0)
             continue;
         if (n <= 0)
             return false;
@@ -54,27 +57,38 @@ std::string Normalised(const std::string& answer) {
 
 }  // namespace
 
-bool AskOnTerminal(const std::string& question) {
+TerminalAnswer AskOnTerminal(const std::string& question, std::string& why) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool yes = false;
+    if (fd < 0) {
+        why =
+            std::string("there is no terminal to ask on (/dev/tty: ") + std::strerror(errno) + ")";
+        return TerminalAnswer::NotAsked;
+    }
+    TerminalAnswer result = TerminalAnswer::NotAsked;
+    why = "no answer on the terminal was yes or no";
     WriteAll(fd, TerminalText(question) + "\n");
     std::string line;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         WriteAll(fd, "Continue? [y/n] ");
         if (!ReadLine(fd, line)) {
             WriteAll(fd, "\n");
+            if (InterruptSignal() != 0) {
+                result = TerminalAnswer::Interrupted;
+            } else {
+                why = "the terminal's input ended";
+            }
             break;
         }
         const std::string answer = Normalised(line);
         if (answer == "y" || answer == "yes") {
-            yes = true;
+            result = TerminalAnswer::Yes;
             break;
         }
-        if (answer == "n" || answer == "no")
+        if (answer == "n" || answer == "no") {
+            result = TerminalAnswer::No;
             break;
+        }
     }
     close(fd);
-    return yes;
+    return result;
 }

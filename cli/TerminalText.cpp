@@ -13,6 +13,13 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || IsLineBreak(c);
 }
 
+// The embedding, override and isolate controls of bidirectional text: they
+// reorder what follows on the line, so a name could show as another.
+bool IsBidiControl(std::uint32_t codePoint) {
+    return (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 void AppendByteEscapes(std::string& out, std::string_view bytes) {
     for (char c : bytes) {
         char buf[8];
@@ -48,7 +55,8 @@ std::string TerminalText(std::string_view text) {
         }
         std::uint32_t codePoint = 0;
         std::size_t length = Utf8SequenceLength(text, i, codePoint);
-        if (length == 0 || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+        if (length == 0 || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) ||
+            IsBidiControl(codePoint)) {
             AppendByteEscapes(out, text.substr(i, length == 0 ? 1 : length));
             i += length == 0 ? 1 : length;
         } else {

@@ -1,8 +1,12 @@
 #include "WindowSession.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
+#include "BatchFile.h"
+#include "Interrupt.h"
+#include "JsonWriter.h"
 #include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
@@ -12,7 +16,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace ExchangeMessages;
 
 // A path whose title is "Zerant", next to this executable, so that the
@@ -29,6 +32,39 @@ bool IsNoAnswer(const std::string& text) {
 bool IsRefusal(const std::string& text) {
     return text == kSsidInvalidConfiguration || text == kSsidAlreadyConfigured ||
            text == kInvalidResponse;
+}
+
+// What failed, as the command line reports it: which request, where to, and
+// the system's message.
+std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set) {
+    const char* request = "lookup";
+    if (!failure.multicast) {
+        request = "SET SSID";
+    } else if (set && failure.request == 1) {
+        request = "SET IP";
+    }
+    std::string text = std::string("cannot send the ") + request + " request to " + failure.host +
+                       ":" + std::to_string(failure.port) + ": ";
+    if (std::strcmp(failure.call, "socket") == 0) {
+        text += "no socket could be made: ";
+    } else if (std::strcmp(failure.call, "setsockopt") == 0) {
+        text += "a socket option could not be set: ";
+    }
+    return text + SocketErrorText(failure.error);
+}
+
+// A refused argument shown back: quoted with invisible characters spelled
+// out, cut after a few dozen bytes (at a character's start) so that a huge
+// argument does not flood the terminal.
+std::string EchoedArgument(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown)
+        return JsonWriter::Quote(text);
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return JsonWriter::Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
+           " bytes)";
 }
 
 }  // namespace
@@ -109,10 +145,11 @@ bool WindowSession::TypeEntry(int id, const std::string& text, const char* what,
     outcome.result = ExchangeResult::InvalidInput;
     outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
     if (entry && entry->limit >= 0) {
-        outcome.message = std::string(what) + " is longer than the " +
+        outcome.message = std::string(what) + " " + EchoedArgument(text) + " is longer than the " +
                           std::to_string(entry->limit) + " characters its entry takes";
     } else {
-        outcome.message = std::string(what) + " cannot be typed into its entry";
+        outcome.message =
+            std::string(what) + " " + EchoedArgument(text) + " cannot be typed into its entry";
     }
     m_err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
     return false;
@@ -124,14 +161,31 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     m_boxes.clear();
     m_declined = false;
     m_reportedIp.clear();
-    m_questionTime = {};
+    m_questionSignal = 0;
+    if (const int signal = InterruptSignal(); signal != 0) {
+        outcome.mac = mac;
+        outcome.result = ExchangeResult::Interrupted;
+        outcome.signal = signal;
+        outcome.message = std::string("interrupted by ") + InterruptSignalName(signal) +
+                          " before any request was sent";
+        return outcome;
+    }
 
     m_host.Click(m_wnd, set ? IDC_SET_PARAMS_MODE : IDC_GET_IP_MODE);
     if (!TypeEntry(IDC_MAC_ID, mac, "the MAC address", outcome))
         return outcome;
-    if (set && (!TypeEntry(IDC_IP_ADDRESS, ip, "the IP address", outcome) ||
-                !TypeEntry(IDC_SSID, ssid, "the SSID", outcome)))
-        return outcome;
+    if (set) {
+        if (const std::string problem = SsidCharacterProblem(ssid); !problem.empty()) {
+            outcome.result = ExchangeResult::InvalidInput;
+            outcome.mac = mac;
+            outcome.message = problem;
+            m_err << "zerant-cli: " << TerminalText(problem) << '\n';
+            return outcome;
+        }
+        if (!TypeEntry(IDC_IP_ADDRESS, ip, "the IP address", outcome) ||
+            !TypeEntry(IDC_SSID, ssid, "the SSID", outcome))
+            return outcome;
+    }
     if (!m_dlg->IsItemEnabled(IDC_ACTION)) {
         outcome.result = ExchangeResult::Error;
         outcome.message = "the window is still busy with an earlier exchange";
@@ -145,21 +199,73 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
         }
         return m_dlg->m_nState == CZerantDlg::kIdle && m_dlg->IsItemEnabled(IDC_ACTION);
     };
+    const auto stop = [&] { return over() || InterruptSignal() != 0 || StepCannotBeAnswered(); };
+    m_dlg->m_socket.ClearSendFailure();
     m_inExchange = true;
+    const std::uint64_t firstTick = m_host.ticksDelivered;
     m_host.Click(m_wnd, IDC_ACTION);
-    const auto start = Clock::now();
     bool capped = false;
-    while (!over()) {
-        if (m_host.RunUntil(over, 250))
-            break;
-        if (Clock::now() - start - m_questionTime > kExchangeCap) {
+    while (!stop()) {
+        if (m_host.ticksDelivered - firstTick > kExchangeTickCap) {
             capped = true;
             break;
         }
+        m_host.RunUntil(stop, 250);
     }
     m_inExchange = false;
-    Classify(outcome, set, capped);
+    const int signal = m_questionSignal != 0 ? m_questionSignal : InterruptSignal();
+    if (signal != 0 && (m_questionSignal != 0 || !over())) {
+        Interrupted(outcome, set, signal);
+    } else {
+        Classify(outcome, set, capped);
+    }
+    EndExchange();
     return outcome;
+}
+
+bool WindowSession::StepCannotBeAnswered() const {
+    // On a socket of its own, a request that did not go out has no reply to
+    // wait for: a lookup whose one request failed, a SET IP step whose two
+    // multicasts both failed, a SET SSID step whose unicast failed.
+    const CDeviceSocket::SendFailure& sends = m_dlg->m_socket.LastSendFailure();
+    if (!sends.lastFailed || m_dlg->m_bWaiting == 0)
+        return false;
+    if (m_dlg->m_nState == CZerantDlg::kSet && m_dlg->m_nSetPhase == CZerantDlg::kSsidPhase)
+        return true;
+    return sends.failures == sends.sends;
+}
+
+void WindowSession::Interrupted(ExchangeOutcome& outcome, bool set, int signal) const {
+    outcome.result = ExchangeResult::Interrupted;
+    outcome.signal = signal;
+    outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
+    std::string sent = "the lookup request had been sent";
+    std::string after = "no reply had come";
+    if (set && m_dlg->m_nSetPhase == CZerantDlg::kSsidPhase &&
+        m_dlg->m_nState == CZerantDlg::kSet) {
+        sent = "the SET IP, lookup and SET SSID requests had been sent";
+        outcome.ip = m_dlg->m_strIpAddress;  // the readback, where the SSID went
+        after = "the device had read back " + outcome.ip + ", its SSID verdict had not come";
+    } else if (set) {
+        sent = "the SET IP and lookup requests had been sent";
+        if (m_questionSignal != 0) {
+            outcome.ip = m_reportedIp;
+            after = "the device had read back " + outcome.ip + ", the question was not answered";
+        }
+    }
+    outcome.message =
+        std::string("interrupted by ") + InterruptSignalName(signal) + ": " + sent + ", " + after;
+}
+
+void WindowSession::EndExchange() {
+    m_dlg->m_socket.CloseClient();
+    if (m_dlg->m_nState != CZerantDlg::kIdle || !m_dlg->IsItemEnabled(IDC_ACTION)) {
+        // Stopped before the window's own end (a request that could not be
+        // sent, a signal, the tick cap): nothing is awaited any more.
+        m_dlg->m_bWaiting = 0;
+        m_dlg->m_nState = CZerantDlg::kIdle;
+        m_dlg->EnableAction(true);
+    }
 }
 
 void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) const {
@@ -181,8 +287,15 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
             outcome.verdict = box.text;
         }
     }
+    const CDeviceSocket::SendFailure& failure = m_dlg->m_socket.LastSendFailure();
+    const bool unsent = failure.error != 0 && (noAnswer || StepCannotBeAnswered());
     if (inputError) {
         outcome.result = ExchangeResult::InvalidInput;
+    } else if (unsent) {
+        outcome.result = ExchangeResult::SendFailed;
+        outcome.message = SendFailureText(failure, set);
+        if (!failure.multicast)
+            outcome.ip = m_dlg->m_strIpAddress;  // read back before the SSID step
     } else if (noAnswer) {
         outcome.result = ExchangeResult::NoAnswer;
         outcome.ip = m_reportedIp;  // set only when the address was read back
@@ -194,7 +307,8 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         outcome.ip = entryIp;
     } else if (capped) {
         outcome.result = ExchangeResult::Error;
-        outcome.message = "no outcome within " + std::to_string(kExchangeCap.count()) + " seconds";
+        outcome.message = "no outcome within " + std::to_string(kExchangeTickCap) +
+                          " ticks of the window's timer";
     } else if (!set && entryIp.empty()) {
         outcome.result = ExchangeResult::Error;
     } else {
@@ -209,17 +323,18 @@ int WindowSession::OnBox(const BoxRequest& box) {
     m_lastBoxText = box.text;
     if (m_inExchange)
         m_boxes.push_back(box);
-    // The address is set and read back before the SSID step; the window
-    // clears its entry at this time-out, the reply half still holds it.
+    // The SSID went to the address the readback reported, which the IP entry
+    // holds until this time-out empties it after the box.
     if (m_inExchange && box.text == kNoAnswerSetSsid)
-        m_reportedIp = m_dlg->m_packet.FormatReplyIp();
+        m_reportedIp = m_dlg->m_strIpAddress;
     if (box.buttons != BoxButtons::YesNo)
         return IDOK;
+    // The reply half holds the readback that raised the question.
+    const std::string reported = m_dlg->m_packet.FormatReplyIp();
     const int answer = Answer(box);
     if (m_inExchange && answer != IDYES) {
         m_declined = true;
-        // The reply half holds the readback that raised the question.
-        m_reportedIp = m_dlg->m_packet.FormatReplyIp();
+        m_reportedIp = reported;
     }
     return answer;
 }
@@ -233,12 +348,22 @@ int WindowSession::Answer(const BoxRequest& question) {
         case CliAnswer::Ask:
             break;
     }
-    if (!StdinIsTerminal()) {
-        m_err << "zerant-cli: answered No, as standard input is no terminal (--yes continues)\n";
-        return IDNO;
+    std::string why = "standard input is no terminal";
+    TerminalAnswer answer = TerminalAnswer::NotAsked;
+    if (StdinIsTerminal())
+        answer = AskOnTerminal(question.text, why);
+    switch (answer) {
+        case TerminalAnswer::Yes:
+            return IDYES;
+        case TerminalAnswer::No:
+            return IDNO;
+        case TerminalAnswer::Interrupted:
+            m_questionSignal = InterruptSignal();
+            return IDNO;
+        case TerminalAnswer::NotAsked:
+            break;
     }
-    const auto start = Clock::now();
-    const bool yes = AskOnTerminal(question.text);
-    m_questionTime += Clock::now() - start;
-    return yes ? IDYES : IDNO;
+    m_err << "zerant-cli: answered No, as " << TerminalText(why) << " (--yes continues)\n";
+    m_err.flush();
+    return IDNO;
 }

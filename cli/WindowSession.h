@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -22,14 +22,20 @@ struct ExchangeOutcome {
     std::string ip;       // the address the device reported; empty when none
     std::string message;  // the text of the last box of the exchange; empty when none
     std::string verdict;  // the device's SSID verdict, when one came
+    int signal = 0;       // the signal that interrupted the exchange, when one did
 };
 
 // The main window of Zerant, run over the headless host in real time (a 100
-// ms timer, so every time-out is the window's) with the user's settings, and
-// driven like a user: arguments are typed into the entries, the function and
-// the action button are clicked. Every box is printed on err as one line,
-// "Caption: text". The question about a different address is answered as the
-// options say.
+// ms timer, so every time-out is the window's, counted in its own ticks) with
+// the user's settings, and driven like a user: arguments are typed into the
+// entries, the function and the action button are clicked. Every box is
+// printed on err as one line, "Caption: text". The question about a different
+// address is answered as the options say.
+//
+// Each exchange runs on an endpoint of its own: the window's socket is closed
+// when the exchange ends, so the next one sends from a new socket and port,
+// and a late reply to an earlier exchange reaches a closed port. An exchange
+// that ends in any way leaves the window idle for the next.
 class WindowSession {
 public:
     WindowSession(const CliOptions& options, std::ostream& err);
@@ -49,9 +55,11 @@ public:
     // The text of the last box shown, in or out of an exchange.
     const std::string& LastBoxText() const { return m_lastBoxText; }
 
-    // How long an exchange may take at most, time spent at a terminal
-    // question not counted; the window's own time-outs end it long before.
-    static constexpr std::chrono::seconds kExchangeCap{20};
+    // How many of the window's ticks an exchange may take at most; its own
+    // time-outs end it long before (22 ticks, or 42 for each set step). The
+    // ticks follow the window's time: a process stopped for a while gets one
+    // tick when it goes on, as a window timer does, not one per period missed.
+    static constexpr std::uint64_t kExchangeTickCap = 300;
 
 private:
     ExchangeOutcome Exchange(bool set, const std::string& mac, const std::string& ip,
@@ -61,6 +69,11 @@ private:
     int OnBox(const BoxRequest& box);
     int Answer(const BoxRequest& question);
     void Classify(ExchangeOutcome& outcome, bool set, bool capped) const;
+    // True once a request of the step under way failed, so that no reply can come.
+    bool StepCannotBeAnswered() const;
+    void Interrupted(ExchangeOutcome& outcome, bool set, int signal) const;
+    // Closes the exchange's endpoint and leaves the window idle.
+    void EndExchange();
 
     const CliOptions& m_options;
     std::ostream& m_err;
@@ -76,5 +89,5 @@ private:
     bool m_declined = false;
     std::string m_reportedIp;
     std::string m_lastBoxText;
-    std::chrono::steady_clock::duration m_questionTime{};
+    int m_questionSignal = 0;  // a signal that came while the question waited
 };

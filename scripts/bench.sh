@@ -3,7 +3,8 @@
 # baseline measured in the same run. Benchmarks that send datagrams run inside
 # a private network namespace of their own (scripts/netns-run).
 #   scripts/bench.sh            all benchmarks
-#   scripts/bench.sh NAME...    only those named: endpoint_receive cli soak startup fuzz
+#   scripts/bench.sh NAME...    only those named: endpoint_receive cli batch_memory soak
+#                               startup fuzz
 # "fuzz" runs each fuzz target for 60 seconds (scripts/fuzz.sh --long 60).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ build="$top/build"
 
 names=("$@")
 if [ "${#names[@]}" -eq 0 ]; then
-    names=(endpoint_receive cli soak startup)
+    names=(endpoint_receive cli batch_memory soak startup)
 fi
 
 "$top/scripts/install-deps.sh"
@@ -21,7 +22,7 @@ cmake --build "$build" -j"$(nproc)" --target bench zerant-cli zerant-devicesim
 for name in "${names[@]}"; do
     echo "== $name"
     case "$name" in
-        endpoint_receive | cli | soak)
+        endpoint_receive | cli | batch_memory | soak)
             # The emulator's line per answered request is left out.
             (cd "$build" && "$top/scripts/netns-run" "$build/bench/bench_$name") \
                 2> >(grep -v '^zerant-devicesim: answering' >&2)

@@ -14,23 +14,36 @@ packages=(
     clang libclang-rt-dev
     tshark
     desktop-file-utils appstream man-db
-    ansible-core
 )
+# Installed without their recommended packages: ansible-core alone recommends
+# Debian's collections bundle of about 250 MB, which nothing here uses.
+lean=(ansible-core)
 
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    installed "$p" || missing+=("$p")
 done
-if [ "${#missing[@]}" -eq 0 ]; then
+missing_lean=()
+for p in "${lean[@]}"; do
+    installed "$p" || missing_lean+=("$p")
+done
+if [ "${#missing[@]}" -eq 0 ] && [ "${#missing_lean[@]}" -eq 0 ]; then
     exit 0
 fi
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${missing_lean[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
 # tshark's wireshark-common asks whether to make dumpcap setuid: it must not
 # ask, and the answer is no (the tests capture inside their own namespaces).
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+if [ "${#missing[@]}" -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+fi
+if [ "${#missing_lean[@]}" -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+        --no-install-recommends "${missing_lean[@]}"
+fi

@@ -1,5 +1,6 @@
 #include "SessionPlatform.h"
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
@@ -21,6 +22,16 @@ std::string ExecutableDirectory() {
 
 bool StdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
+}
+
+void ReadStdinAsBytes() {
+    _setmode(_fileno(stdin), _O_BINARY);
+}
+
+std::string SocketErrorText(int error) {
+    // Windows Sockets numbers are system error numbers: the registry store
+    // already turns those into the system's message in the user's language.
+    return RegistrySettingsStore().ErrorText(error);
 }
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Interrupt.h"
 #include "TerminalText.h"
 
 // Last, after every header of ours (see the header).
@@ -31,12 +32,21 @@ void WriteAll(HANDLE out, const std::string& text) {
     WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// One line from the console, without its end; false at the end of input or
+// when Ctrl+C or Ctrl+Break asks the run to end.
 bool ReadLine(HANDLE in, std::string& line) {
     line.clear();
     for (;;) {
         char c = 0;
         DWORD got = 0;
-        if (!ReadFile(in, &c, 1, &got, nullptr) || got == 0)
+        if (!ReadFile(in, &c, 1, &got, nullptr) || got == 0) {
+            // Ctrl+C ends the read before its handler, on another thread,
+            // has noted it: give that thread a moment.
+            for (int wait = 0; wait < 10 && InterruptSignal() == 0; ++wait)
+                Sleep(10);
+            return false;
+        }
+        if (InterruptSignal() != 0)
             return false;
         if (c == '\n')
             return true;
@@ -45,35 +55,63 @@ bool ReadLine(HANDLE in, std::string& line) {
     }
 }
 
+std::string LastErrorText() {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text ? std::string(text, length) : std::string();
+    if (text)
+        LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
 }  // namespace
 
-bool AskOnTerminal(const std::string& question) {
+TerminalAnswer AskOnTerminal(const std::string& question, std::string& why) {
     HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE) {
+        why = "there is no console to ask on (CONIN$: " + LastErrorText() + ")";
+        return TerminalAnswer::NotAsked;
+    }
     HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
-    bool yes = false;
-    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE) {
-        WriteAll(out, TerminalText(question) + "\n");
-        std::string line;
-        for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-            WriteAll(out, "Continue? [y/n] ");
-            if (!ReadLine(in, line)) {
-                WriteAll(out, "\n");
-                break;
+    if (out == INVALID_HANDLE_VALUE) {
+        why = "there is no console to ask on (CONOUT$: " + LastErrorText() + ")";
+        CloseHandle(in);
+        return TerminalAnswer::NotAsked;
+    }
+    TerminalAnswer result = TerminalAnswer::NotAsked;
+    why = "no answer on the terminal was yes or no";
+    WriteAll(out, TerminalText(question) + "\n");
+    std::string line;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        WriteAll(out, "Continue? [y/n] ");
+        if (!ReadLine(in, line)) {
+            WriteAll(out, "\n");
+            if (InterruptSignal() != 0) {
+                result = TerminalAnswer::Interrupted;
+            } else {
+                why = "the terminal's input ended";
             }
-            const std::string answer = Normalised(line);
-            if (answer == "y" || answer == "yes") {
-                yes = true;
-                break;
-            }
-            if (answer == "n" || answer == "no")
-                break;
+            break;
+        }
+        const std::string answer = Normalised(line);
+        if (answer == "y" || answer == "yes") {
+            result = TerminalAnswer::Yes;
+            break;
+        }
+        if (answer == "n" || answer == "no") {
+            result = TerminalAnswer::No;
+            break;
         }
     }
-    if (in != INVALID_HANDLE_VALUE)
-        CloseHandle(in);
-    if (out != INVALID_HANDLE_VALUE)
-        CloseHandle(out);
-    return yes;
+    CloseHandle(in);
+    CloseHandle(out);
+    return result;
 }

@@ -291,8 +291,10 @@ void HeadlessHost::Tick() {
 void HeadlessHost::DeliverTicks(const std::vector<std::pair<WindowHandle, unsigned>>& due) {
     // A tick may destroy windows: each is looked up again.
     for (const auto& [h, id] : due) {
-        if (Window* w = Find(h))
+        if (Window* w = Find(h)) {
+            ++ticksDelivered;
             w->events->OnHostTimer(id);
+        }
     }
 }
 

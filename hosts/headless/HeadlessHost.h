@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -123,6 +124,9 @@ public:
     // Help requests, and whether they succeed.
     std::vector<HelpCall> helpCalls;
     bool helpSucceeds = true;
+    // Timer ticks delivered so far, to every window: a count that follows
+    // the windows' own time (a timer that fell behind ticks once).
+    std::uint64_t ticksDelivered = 0;
     // False: the window manager owns the system menu.
     bool systemMenuAvailable = true;
 

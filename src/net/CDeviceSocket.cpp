@@ -50,54 +50,90 @@ int CDeviceSocket::CreateClient() {
     if (m_bReady)
         return 0;
     if (!Create(0, FD_ALL_EVENTS, nullptr)) {
-        Diagnostic("CreateClient: Create generated error: %d", GetLastError());
+        m_nCreateError = GetLastError();
+        m_pCreateCall = "socket";
+        Diagnostic("CreateClient: Create generated error: %d", m_nCreateError);
         return -1;
     }
     const int on = 1;
     if (!SetSockOpt(kSoBroadcast, &on, sizeof on, kSolSocket)) {
-        const int error = GetLastError();
+        m_nCreateError = GetLastError();
+        m_pCreateCall = "setsockopt";
         Close();  // a half-set-up socket is not kept for the next attempt
-        Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
+        Diagnostic("CreateClient: SetSockOpt generated error: %d", m_nCreateError);
         return -1;
     }
     if (!AsyncSelect(FD_READ)) {
-        const int error = GetLastError();
+        m_nCreateError = GetLastError();
+        m_pCreateCall = "socket";
         Close();
-        Diagnostic("CreateClient: AsyncSelect generated error: %d", error);
+        Diagnostic("CreateClient: AsyncSelect generated error: %d", m_nCreateError);
         return -1;
     }
+    m_nCreateError = 0;
     m_bReady = true;
     return 0;
 }
 
 int CDeviceSocket::DoSend() {
+    ++m_sendFailure.sends;
+    m_sendFailure.lastFailed = false;
+    const unsigned port = m_nPort & 0xFFFF;
     if (!m_bReady) {
+        NoteSendFailure(true, kGroup, port, m_pCreateCall, m_nCreateError);
         Diagnostic("DoSend: Socket is not ready");
         return -1;
     }
     const int ttl = kMulticastTtl;
     if (!SetSockOpt(kIpMulticastTtl, &ttl, sizeof ttl, kIpProtoIp)) {
-        Diagnostic("DoSend: SetSockOpt generated error: %d", GetLastError());
+        const int error = GetLastError();
+        NoteSendFailure(true, kGroup, port, "setsockopt", error);
+        Diagnostic("DoSend: SetSockOpt generated error: %d", error);
         return -1;
     }
     if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
-        Diagnostic("DoSend: Multicast SendTo generated error: %d", GetLastError());
+        const int error = GetLastError();
+        NoteSendFailure(true, kGroup, port, "sendto", error);
+        Diagnostic("DoSend: Multicast SendTo generated error: %d", error);
         return -1;
     }
     return 0;
 }
 
 int CDeviceSocket::DoSend(const std::string& host) {
+    ++m_sendFailure.sends;
+    m_sendFailure.lastFailed = false;
     if (!m_bReady) {
+        NoteSendFailure(false, host, kSsidPort, m_pCreateCall, m_nCreateError);
         Diagnostic("DoSend: Socket is not ready");
         return -1;
     }
     m_nSendLen = (static_cast<std::int32_t>(m_pSendBuf[0]) << 8) | m_pSendBuf[1];
     if (SendTo(m_pSendBuf, m_nSendLen, kSsidPort, host, 0) == -1) {
-        Diagnostic("DoSend: SendTo generated error: %d", GetLastError());
+        const int error = GetLastError();
+        NoteSendFailure(false, host, kSsidPort, "sendto", error);
+        Diagnostic("DoSend: SendTo generated error: %d", error);
         return -1;
     }
     return 0;
+}
+
+void CDeviceSocket::ClearSendFailure() {
+    m_sendFailure = SendFailure{};
+}
+
+void CDeviceSocket::NoteSendFailure(bool multicast, const std::string& host, unsigned port,
+                                    const char* call, int error) {
+    ++m_sendFailure.failures;
+    m_sendFailure.lastFailed = true;
+    if (m_sendFailure.error != 0)
+        return;  // the first failure is the one to report
+    m_sendFailure.error = error != 0 ? error : kErrInvalid;
+    m_sendFailure.request = m_sendFailure.sends;
+    m_sendFailure.multicast = multicast;
+    m_sendFailure.host = host;
+    m_sendFailure.port = port;
+    m_sendFailure.call = call && *call ? call : "socket";
 }
 
 int CDeviceSocket::DoReceive() {

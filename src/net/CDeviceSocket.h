@@ -46,9 +46,33 @@ public:
     // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
     std::vector<std::string> m_settingsNotes;
 
+    // The first request since ClearSendFailure that did not go out, for a
+    // caller that reports it (the command line); the window never looks, as
+    // it learns of no failed send.
+    struct SendFailure {
+        int error = 0;    // the platform's error number; 0 while every send went out
+        int request = 0;  // which send failed: 1 for the first since the clearing
+        bool multicast = false;
+        std::string host;  // the destination text and port
+        unsigned port = 0;
+        const char* call = "";  // the call that failed: "socket", "setsockopt" or "sendto"
+        int sends = 0;          // requests sent or tried since the clearing
+        int failures = 0;       // how many of them did not go out
+        bool lastFailed = false;
+    };
+    const SendFailure& LastSendFailure() const { return m_sendFailure; }
+    void ClearSendFailure();
+
 private:
     void Diagnostic(const std::string& text) const;
     void Diagnostic(const char* format, int error) const;
 
+    void NoteSendFailure(bool multicast, const std::string& host, unsigned port, const char* call,
+                         int error);
+
     Application& m_app;
+    SendFailure m_sendFailure;
+    // The error of the last CreateClient that failed; 0 after one that succeeded.
+    int m_nCreateError = 0;
+    const char* m_pCreateCall = "";
 };

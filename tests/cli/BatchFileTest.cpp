@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 #include "support/TempDir.h"
 
 namespace {
+
+const std::string kNoEntryHolds =
+    "the SSID holds a line break or a NUL character, which no entry of the window can hold";
+
+std::vector<BatchRow> RowsOf(BatchFile& file) {
+    std::vector<BatchRow> rows;
+    for (BatchRow row; file.NextRow(row);)
+        rows.push_back(row);
+    return rows;
+}
 
 std::vector<CsvRecord> ReadAll(std::string_view text) {
     CsvReader reader(text);
@@ -89,12 +100,14 @@ TEST(BatchFile, HeaderForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const BatchFile file = ParseBatchText(c.text);
-        EXPECT_EQ(file.error.empty(), c.usable) << file.error;
+        BatchFile file(c.text);
+        EXPECT_EQ(file.Error().empty(), c.usable) << file.Error();
         if (c.usable) {
-            ASSERT_EQ(file.rows.size(), 1u);
-            EXPECT_EQ(file.rows[0].problem, "");
-            EXPECT_EQ(file.rows[0].ssid, c.ssidOfFirstRow);
+            const std::vector<BatchRow> rows = RowsOf(file);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(file.RowCount(), 1u);
+            EXPECT_EQ(rows[0].problem, "");
+            EXPECT_EQ(rows[0].ssid, c.ssidOfFirstRow);
         }
     }
 }
@@ -114,9 +127,13 @@ TEST(BatchFile, RowChecks) {
         "\"\n"  // 8
         "0a0b0c,10.0.0.1,\"" +
         longSsid.substr(1) +
-        "\"\n"                    // 9
-        "0a0b0c,10.0.0.1\n"       // 10
-        "0a0b0c,10.0.0.1,a,b\n";  // 11
+        "\"\n"                          // 9
+        "0a0b0c,10.0.0.1\n"             // 10
+        "0a0b0c,10.0.0.1,a,b\n"         // 11
+        "0a0b0c,10.0.0.1,\"a\r\nb\"\n"  // 12, 13
+        "0a0b0c,10.0.0.1,\"a\nb\"\n"    // 14, 15
+        "0a0b0c,10.0.0.1,a" +
+        std::string(1, '\0') + "b\n";  // 16
     const std::vector<std::pair<std::size_t, std::string>> expected = {
         {2, ""},
         {3, ""},
@@ -128,33 +145,81 @@ TEST(BatchFile, RowChecks) {
         {9, ""},
         {10, "2 fields where the header has 3"},
         {11, "4 fields where the header has 3"},
+        {12, kNoEntryHolds},
+        {14, kNoEntryHolds},
+        {16, kNoEntryHolds},
     };
-    const BatchFile file = ParseBatchText(text);
-    ASSERT_EQ(file.error, "");
-    ASSERT_EQ(file.rows.size(), expected.size());
+    BatchFile file(text);
+    ASSERT_EQ(file.Error(), "");
+    const std::vector<BatchRow> rows = RowsOf(file);
+    ASSERT_EQ(rows.size(), expected.size());
+    EXPECT_EQ(file.RowCount(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(file.rows[i].line, expected[i].first);
-        EXPECT_EQ(file.rows[i].problem, expected[i].second) << "line " << expected[i].first;
+        EXPECT_EQ(rows[i].line, expected[i].first);
+        EXPECT_EQ(rows[i].problem, expected[i].second) << "line " << expected[i].first;
     }
     // Addresses lose the spaces around them, the SSID keeps them.
-    EXPECT_EQ(file.rows[0].ssid, " spaced ");
-    EXPECT_EQ(file.rows[1].mac, "00:40:96:0A:0B:0D");
-    EXPECT_EQ(file.rows[1].normalisedMac, "00-40-96-0A-0B-0D");
-    EXPECT_EQ(file.rows[1].ip, "10.0.0.2");
+    EXPECT_EQ(rows[0].ssid, " spaced ");
+    EXPECT_EQ(rows[1].mac, "00:40:96:0A:0B:0D");
+    EXPECT_EQ(rows[1].normalisedMac, "00-40-96-0A-0B-0D");
+    EXPECT_EQ(rows[1].ip, "10.0.0.2");
+}
+
+// Each limit: a file just at it is usable, one just past it is refused as a
+// whole, with a message that names the limit.
+TEST(BatchFile, LimitsRefuseTheWholeFile) {
+    const std::string header = "mac,ip\n";
+    const std::string row = "0a0b0c,10.0.0.1\n";
+    std::string rowsAtLimit = header;
+    for (std::size_t i = 0; i < kMaxBatchRows; ++i)
+        rowsAtLimit += row;
+    // A line of exactly the limit: the SSID field padded with spaces.
+    const std::string longLine = "0a0b0c,10.0.0.1,x";
+    const std::string lineAtLimit =
+        longLine + std::string(kMaxBatchLineBytes - longLine.size(), ' ');
+    // A quoted field whose lines are short but which, as a record, is not.
+    std::string longRecord = "0a0b0c,10.0.0.1,\"";
+    while (longRecord.size() <= kMaxBatchLineBytes + 8)
+        longRecord += "abcdefgh\n";
+    longRecord += "\"\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"rows at the limit", rowsAtLimit, ""},
+        {"one row more", rowsAtLimit + row,
+         "more than 100000 rows, the most a batch file may hold"},
+        {"a line at the limit", "mac,ip,ssid\n" + lineAtLimit + "\n", ""},
+        {"a line past it", "mac,ip,ssid\n" + lineAtLimit + " \n",
+         "line 2 is longer than 8192 bytes, the most a line may hold"},
+        {"a header past it", std::string(kMaxBatchLineBytes + 1, 'm'),
+         "line 1 is longer than 8192 bytes, the most a line may hold"},
+        {"a record past it", "mac,ip,ssid\n" + longRecord,
+         "the record at line 2 is longer than 8192 bytes, the most a row may hold"},
+        {"bytes past the file limit", std::string(kMaxBatchFileBytes + 1, '\n'),
+         "larger than 16777216 bytes, the most a batch file may hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BatchFile file(c.text);
+        EXPECT_EQ(file.Error(), c.error);
+    }
 }
 
 TEST(BatchFile, UnreadableFileNamesTheReason) {
     TempDir dir;
     EXPECT_EQ(
-        LoadBatchFile((dir.Path() / "none.csv").string()).error,
+        BatchFile::Load((dir.Path() / "none.csv").string())->Error(),
         "cannot read '" + (dir.Path() / "none.csv").string() + "': No such file or directory");
-    EXPECT_EQ(LoadBatchFile(dir.Path().string()).error,
+    EXPECT_EQ(BatchFile::Load(dir.Path().string())->Error(),
               "cannot read '" + dir.Path().string() + "': Is a directory");
     const auto path = dir.Path() / "rows.csv";
     std::ofstream(path) << "mac,ip\r\n0a0b0c,10.0.0.1\r\n";
-    const BatchFile file = LoadBatchFile(path.string());
-    EXPECT_EQ(file.error, "");
-    EXPECT_EQ(file.rows.size(), 1u);
+    const std::unique_ptr<BatchFile> file = BatchFile::Load(path.string());
+    EXPECT_EQ(file->Error(), "");
+    EXPECT_EQ(RowsOf(*file).size(), 1u);
 }
 
 }  // namespace

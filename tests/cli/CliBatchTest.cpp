@@ -17,23 +17,12 @@
 
 namespace {
 
-class CliBatch : public ::testing::Test {
+class CliBatch : public CliProcessTest {
 protected:
-    void SetUp() override { ZERANT_REQUIRE_PRIVATE_NETWORK(); }
-
-    std::string WriteFile(const std::string& name, const std::string& text) {
-        const std::filesystem::path path = m_dir.Path() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-    CliRun Run(const std::vector<std::string>& args) { return RunCli(args, m_dir.Path()); }
-
     static bool LogMentions(const std::vector<std::string>& log, const std::string& bytes) {
         return std::any_of(log.begin(), log.end(),
                            [&](const std::string& line) { return line.find(bytes) != line.npos; });
     }
-
-    TempDir m_dir;
 };
 
 // Two devices that answer, a row that is refused, and a MAC that nobody has.
@@ -62,14 +51,15 @@ TEST_F(CliBatch, RowsInOrderWithProgressAndSummary) {
     };
     EXPECT_EQ(err, expectedErr) << run.err;
     const std::vector<std::string> expectedOut = {
-        R"({"line":2,"mac":"00-40-96-0a-0b-0c","ip":"127.0.0.7","ssid":"lab, north",)"
-        R"("result":"ok","message":"SSID was successfully set"})",
-        R"({"line":3,"mac":"0a0b99","ip":"","ssid":"","result":"invalid-input",)"
-        R"("message":"Invalid IP Address \"1.2.3\""})",
-        R"({"line":4,"mac":"00-40-96-0a-0b-0e","ip":"","ssid":"","result":"no-answer",)"
-        R"("message":"Device does not answer for SET IP"})",
-        R"({"line":5,"mac":"00-40-96-0a-0b-0d","ip":"127.0.0.9","ssid":"","result":"ok",)"
-        R"("message":""})",
+        R"({"command":"batch","line":2,"mac":"00-40-96-0a-0b-0c","requestedIp":"127.0.0.7",)"
+        R"("ssid":"lab, north","ip":"127.0.0.7","result":"ok",)"
+        R"("message":"SSID was successfully set"})",
+        R"({"command":"batch","line":3,"mac":"0a0b99","requestedIp":"1.2.3","ssid":"","ip":"",)"
+        R"("result":"invalid-input","message":"Invalid IP Address \"1.2.3\""})",
+        R"({"command":"batch","line":4,"mac":"00-40-96-0a-0b-0e","requestedIp":"127.0.0.8",)"
+        R"("ssid":"","ip":"","result":"no-answer","message":"Device does not answer for SET IP"})",
+        R"({"command":"batch","line":5,"mac":"00-40-96-0a-0b-0d","requestedIp":"127.0.0.9",)"
+        R"("ssid":"","ip":"127.0.0.9","result":"ok","message":""})",
     };
     EXPECT_EQ(LinesOf(run.out), expectedOut);
     // Nothing went out for the skipped row.
@@ -98,7 +88,9 @@ TEST_F(CliBatch, DryRunChecksRowsAndSendsNothing) {
     const CliRun run = Run({"batch", "--dry-run", WriteFile("rows.csv", kRows)});
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("[1/4] 00-40-96-0a-0b-0c ok 127.0.0.7: not sent\n"), std::string::npos);
+    EXPECT_NE(run.err.find("[1/4] 00-40-96-0a-0b-0c checked 127.0.0.7: not sent\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("4 rows: 3 ok, 0 failed, 1 skipped (dry run: nothing sent)\n"),
               std::string::npos)
         << run.err;
@@ -106,8 +98,9 @@ TEST_F(CliBatch, DryRunChecksRowsAndSendsNothing) {
     const CliRun good =
         Run({"batch", "--dry-run", "--json", WriteFile("good.csv", "mac,ip\n0a0b0c,127.0.0.7\n")});
     EXPECT_EQ(good.exitCode, 0);
-    EXPECT_EQ(good.out, R"({"line":2,"mac":"00-40-96-0a-0b-0c","ip":"127.0.0.7","ssid":"",)"
-                        R"("result":"ok","message":"not sent","dryRun":true})"
+    EXPECT_EQ(good.out, R"({"command":"batch","line":2,"mac":"00-40-96-0a-0b-0c",)"
+                        R"("requestedIp":"127.0.0.7","ssid":"","ip":"","result":"checked",)"
+                        R"("message":"not sent"})"
                         "\n");
     // A lookup sent now arrives first: the dry runs sent nothing before it.
     ASSERT_EQ(Run({"get", "0a0b0c"}).exitCode, 0);

@@ -86,13 +86,29 @@ const std::vector<ExchangeCase> kCases = {
      {"set", "0a0b0c", "0127.000.000.007"},
      2,
      "",
-     "zerant-cli: the IP address is longer than the 15 characters its entry takes"},
+     "zerant-cli: the IP address \"0127.000.000.007\" is longer than the 15 characters its "
+     "entry takes"},
     {"MAC cut by its entry",
      {},
      {"get", "00-40-96-0a-0b-0c0"},
      2,
      "",
-     "zerant-cli: the MAC address is longer than the 17 characters its entry takes"},
+     "zerant-cli: the MAC address \"00-40-96-0a-0b-0c0\" is longer than the 17 characters its "
+     "entry takes"},
+    {"huge argument echoed cut",
+     {},
+     {"get", std::string(100000, '0')},
+     2,
+     "",
+     "zerant-cli: the MAC address \"" + std::string(40, '0') +
+         "\"... (100000 bytes) is longer than the 17 characters its entry takes"},
+    {"SSID with a line end",
+     {},
+     {"set", "0a0b0c", "127.0.0.7", "--ssid", "lab\r\nnorth"},
+     2,
+     "",
+     "zerant-cli: the SSID holds a line break or a NUL character, which no entry of the window "
+     "can hold"},
     {"usage error",
      {},
      {"get"},
@@ -184,19 +200,23 @@ TEST_F(CliExchange, SilentDeviceTimesOutOnTheTwentySecondTick) {
     EXPECT_LE(seconds, 2.6);  // 2.2 and slack for a loaded machine
 }
 
-TEST_F(CliExchange, SsidStepWithoutAnswerTimesOut) {
+TEST_F(CliExchange, SsidStepThatCannotBeSentSaysWhy) {
     // The device answers the readback, but nothing routes the SET SSID unicast
     // to its address; without --debug the failed send shows no box. The
-    // address read back before the SSID step is reported.
+    // command line says what failed, at once, with the address read back.
     DeviceSim sim({"--device", "00-40-96-0a-0b-0c=10.1.2.3"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     const CliRun run = Run({"set", "0a0b0c", "10.1.2.3", "--ssid", "office", "--json"});
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.out,
-              "{\"command\":\"set\",\"mac\":\"00-40-96-0a-0b-0c\",\"ip\":\"10.1.2.3\","
-              "\"ssid\":\"office\","
-              "\"result\":\"no-answer\",\"message\":\"Device does not answer for SET SSID\"}\n");
-    EXPECT_EQ(run.err, "Zerant: Device does not answer for SET SSID\n");
+    EXPECT_EQ(run.exitCode, 6);
+    EXPECT_EQ(run.out, R"({"command":"set","mac":"00-40-96-0a-0b-0c","requestedIp":"10.1.2.3",)"
+                       R"("ssid":"office","ip":"10.1.2.3","result":"send-failed",)"
+                       R"("message":"cannot send the SET SSID request to 10.1.2.3:2887: )"
+                       R"(Network is unreachable"})"
+                       "\n");
+    EXPECT_EQ(run.err,
+              "zerant-cli: cannot send the SET SSID request to 10.1.2.3:2887: Network is "
+              "unreachable\n");
+    EXPECT_LT(run.wall, std::chrono::seconds(2));  // no time-out waited for
 }
 
 TEST_F(CliExchange, JsonObjectPerExchange) {
@@ -208,17 +228,21 @@ TEST_F(CliExchange, JsonObjectPerExchange) {
     const std::vector<JsonCase> cases = {
         {{},
          {"get", "0A0B0C", "--json"},
-         R"({"command":"get","mac":"00-40-96-0A-0B-0C","ip":"127.0.0.7","result":"ok","message":""})"},
+         R"({"command":"get","mac":"00-40-96-0A-0B-0C","requestedIp":"","ssid":"",)"
+         R"("ip":"127.0.0.7","result":"ok","message":""})"},
         {{},
          {"--json", "get", "zz"},
-         R"({"command":"get","mac":"zz","ip":"","result":"invalid-input","message":"Invalid MAC ID"})"},
+         R"({"command":"get","mac":"zz","requestedIp":"","ssid":"","ip":"",)"
+         R"("result":"invalid-input","message":"Invalid MAC ID"})"},
         {{"--ssid-status", "1"},
          {"set", "0a0b0c", "127.0.0.7", "--ssid", "caf\xc3\xa9 \"x\"", "--json"},
-         R"({"command":"set","mac":"00-40-96-0a-0b-0c","ip":"127.0.0.7","ssid":"café \"x\"",)"
+         R"({"command":"set","mac":"00-40-96-0a-0b-0c","requestedIp":"127.0.0.7",)"
+         R"("ssid":"café \"x\"","ip":"127.0.0.7",)"
          R"("result":"refused","message":"SSID update failed: Invalid configuration"})"},
         {{"--keep-ip"},
          {"set", "0a0b0c", "127.0.0.8", "--no", "--json"},
-         R"({"command":"set","mac":"00-40-96-0a-0b-0c","ip":"127.0.0.7","ssid":"",)"
+         R"({"command":"set","mac":"00-40-96-0a-0b-0c","requestedIp":"127.0.0.8","ssid":"",)"
+         R"("ip":"127.0.0.7",)"
          R"("result":"declined","message":"Device has a different IP assigned: 127.0.0.7 \n)"
          R"(Do you wish to continue?"})"},
     };
@@ -305,11 +329,13 @@ TEST_F(CliExchange, DebugShowsTheEndpointsDiagnostics) {
     DeviceSim sim({"--device", "00-40-96-0a-0b-0c=10.1.2.3"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     const CliRun run = Run({"set", "0a0b0c", "10.1.2.3", "--ssid", "x", "--debug"});
-    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.exitCode, 6);
     const std::vector<std::string> lines = LinesOf(run.err);
     ASSERT_EQ(lines.size(), 2u) << run.err;
     EXPECT_TRUE(lines[0].starts_with("Zerant: DoSend: SendTo generated error: ")) << lines[0];
-    EXPECT_EQ(lines[1], "Zerant: Device does not answer for SET SSID");
+    EXPECT_EQ(lines[1],
+              "zerant-cli: cannot send the SET SSID request to 10.1.2.3:2887: Network is "
+              "unreachable");
 }
 
 }  // namespace

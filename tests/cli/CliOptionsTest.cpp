@@ -74,6 +74,17 @@ TEST(CliOptions, CommandsOperandsAndOptions) {
          false,
          false,
          false},
+        {{"--port=7", "-y", "batch", "-", "--json"},  // "-" is standard input
+         CliCommand::Batch,
+         "",
+         "",
+         "",
+         "-",
+         CliAnswer::Yes,
+         7,
+         true,
+         false,
+         false},
         {{"batch", "--dry-run", "--", "-rows.csv"},
          CliCommand::Batch,
          "",
@@ -135,6 +146,10 @@ TEST(CliOptions, UsageErrors) {
         {{"set", "m", "ip", "--dry-run"}, "--dry-run belongs to the batch command"},
         {{"get", "m", "--yes"}, "--yes and --no belong to the set and batch commands"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
+        // Grouped short options are read one by one, and refused for what they say.
+        {{"set", "m", "ip", "-yn"}, "--yes and --no exclude each other"},
+        {{"get", "m", "-yx"}, "unknown option '-x'"},
+        {{"get", "m", "--port=0"}, "--port needs a number from 1 to 65535, got '0'"},
     };
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -156,9 +171,10 @@ TEST(CliOptions, HelpAndVersionWinOverOtherMistakes) {
 
 TEST(CliOptions, HelpNamesEveryCommandOptionAndExitCode) {
     const std::string usage = CliUsage();
-    for (const char* word : {"get MAC", "set MAC IP", "batch FILE", "--ssid", "--yes", "--no",
-                             "--dry-run", "--json", "--port", "--debug", "--help", "--version",
-                             "  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "}) {
+    for (const char* word :
+         {"get MAC", "set MAC IP", "batch FILE", "--ssid", "--yes",     "--no",  "--dry-run",
+          "--json",  "--port",     "--debug",    "--help", "--version", "  0  ", "  1  ",
+          "  2  ",   "  3  ",      "  4  ",      "  5  ",  "  6  ",     "130",   "143"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

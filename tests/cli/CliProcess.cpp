@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -56,6 +58,26 @@ CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path&
     return RunChild(CliSpec(args, configHome), timeout);
 }
 
+CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::path& configHome,
+                  const CliRunOptions& options) {
+    ChildSpec spec = CliSpec(args, configHome);
+    spec.input = options.stdinPath;
+    if (options.closeOutAfterFirstLine) {
+        std::vector<std::string> argv = {"bash", "-c",
+                                         "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}"};
+        argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
+        spec.argv = argv;
+    }
+    std::thread meanwhile;
+    CliRun run = RunChild(spec, options.timeout, [&](pid_t pid) {
+        if (options.meanwhile)
+            meanwhile = std::thread(options.meanwhile, pid);
+    });
+    if (meanwhile.joinable())
+        meanwhile.join();
+    return run;
+}
+
 CliRun RunCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& configHome, const std::string& typed,
                         std::string& shown) {
@@ -73,6 +95,12 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args,
     });
     shown = terminal.Drain();
     return run;
+}
+
+std::string CliProcessTest::WriteFile(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = m_dir.Path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {

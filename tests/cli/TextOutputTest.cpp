@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "CliOptions.h"
 #include "CliRunner.h"
 #include "JsonWriter.h"
+#include "ResultRecord.h"
 #include "TerminalText.h"
 #include "support/TempDir.h"
 
@@ -66,6 +70,11 @@ TEST(TerminalText, OneLineWithoutControls) {
          "\\xc2\\x9b31m"},  // C1 control in UTF-8
         {"caf\xc3\xa9", "caf\xc3\xa9"},
         {"\xe9t\xe9", "\\xe9t\\xe9"},
+        // Bidirectional controls, which would reorder the rest of the line.
+        {"lab\xe2\x80\xaenorth", "lab\\xe2\\x80\\xaenorth"},  // U+202E
+        {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9",
+         "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},         // U+202A, U+2066, U+2069
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa"},  // U+2029, U+206A stay
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.out);
@@ -108,3 +117,57 @@ TEST(CliOutput, ResultsThatCannotBeWrittenFailTheRun) {
 }
 
 }  // namespace
+
+// The JSON keys and result words that the man page documents are those the
+// command line writes: each example's keys, in order, are the keys of that
+// command's objects, every key has its entry, and every result word is named
+// in the man page and in --help.
+TEST(CliOutput, ManPageDocumentsEveryJsonKeyAndResult) {
+    std::ifstream page(std::string(ZERANT_SOURCE_DIR) + "/docs/zerant-cli.1");
+    ASSERT_TRUE(page);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(page, line);) {
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;)
+            line.replace(at, 2, "-");
+        lines.push_back(line);
+    }
+    // The names in a one-line object whose values hold no ":" after a quote.
+    const auto keysOf = [](const std::string& json) {
+        std::vector<std::string> keys;
+        for (std::size_t at = 0; (at = json.find("\":", at)) != std::string::npos; ++at) {
+            const std::size_t open = json.rfind('"', at - 1);
+            if (open != std::string::npos && open > 0 &&
+                (json[open - 1] == '{' || json[open - 1] == ','))
+                keys.push_back(json.substr(open + 1, at - open - 1));
+        }
+        return keys;
+    };
+    std::set<std::string> documented;
+    for (const char* command : {"get", "set", "batch"}) {
+        SCOPED_TRACE(command);
+        ResultRecord record;
+        record.command = command;
+        const std::vector<std::string> written = keysOf(ResultJson(record));
+        const std::string prefix = std::string("{\"command\":\"") + command + "\"";
+        const auto example = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.starts_with(prefix);
+        });
+        ASSERT_NE(example, lines.end()) << "no example for " << command;
+        EXPECT_EQ(keysOf(*example), written) << *example;
+        documented.insert(written.begin(), written.end());
+    }
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const std::string& key : documented)
+        EXPECT_TRUE(has(".B " + key)) << key;
+    const std::string usage = CliUsage();
+    for (ExchangeResult result :
+         {ExchangeResult::Ok, ExchangeResult::Checked, ExchangeResult::InvalidInput,
+          ExchangeResult::NoAnswer, ExchangeResult::SendFailed, ExchangeResult::Refused,
+          ExchangeResult::Declined, ExchangeResult::Interrupted, ExchangeResult::Error}) {
+        const std::string word = ResultWord(result);
+        EXPECT_TRUE(has(".B " + word)) << word;
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}

@@ -1,0 +1,44 @@
+#include "Interrupt.h"
+
+#include <signal.h>
+
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+void NoteSignal(int signal) {
+    if (g_signal == 0)
+        g_signal = signal;
+}
+
+}  // namespace
+
+void InstallInterruptHandlers() {
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read waiting on the terminal returns, so that the
+    // question does not hold the run after the signal.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int InterruptSignal() {
+    return g_signal;
+}
+
+const char* InterruptSignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        default:
+            return "a signal";
+    }
+}
