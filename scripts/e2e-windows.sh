@@ -169,11 +169,53 @@ got=$(timeout 60 wine zerant-cli.exe get 0a0b0c 2>"$art/cli-get.err" | tr -d '\r
 set_out=$(timeout 60 wine zerant-cli.exe set 0a0b0c 10.0.0.43 --ssid Office --yes --json \
     2>"$art/cli-set.err" | tr -d '\r')
 case "$set_out" in
-    *'"ip":"10.0.0.43"'*'"result":"ok"'*) pass "zerant-cli.exe set" ;;
+    '{"command":"set","mac":"00-40-96-0a-0b-0c","requestedIp":"10.0.0.43","ssid":"Office","ip":"10.0.0.43","result":"ok",'*)
+        pass "zerant-cli.exe set" ;;
     *) fail "zerant-cli.exe set printed '$set_out'" ;;
 esac
 grep -q 'to=10.0.0.43:2887 .*4F 66 66 69 63 65' "$art/cli.log" || fail "zerant-cli.exe set sent no SSID"
+
+# A list on standard input, with Windows line ends, read as bytes: a CR kept
+# in the SSID would be refused, a Ctrl+Z would end the list.
+batch_out=$(printf 'mac,ip,ssid\r\n0a0b0c,10.0.0.44,Lab\x1a\r\n0a0b0c,10.0.0.45,\r\n' |
+    timeout 60 wine zerant-cli.exe batch - --yes --json 2>"$art/cli-batch.err" | tr -d '\r')
+case "$batch_out" in
+    *'"line":2,'*'"ip":"10.0.0.44","result":"ok"'*'"line":3,'*'"ip":"10.0.0.45","result":"ok"'*)
+        pass "zerant-cli.exe batch from standard input" ;;
+    *) fail "zerant-cli.exe batch - printed '$batch_out'" ;;
+esac
+
+# Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) while a batch
+# waits on a device that never answers: the row in flight is reported as
+# interrupted, no further row is started, exit 130.
 stop_sim
+printf 'mac,ip\n0a0b0d,10.0.0.46\n0a0b0d,10.0.0.47\n0a0b0d,10.0.0.48\n0a0b0d,10.0.0.49\n' >silent.csv
+timeout 60 wine zerant-cli.exe batch silent.csv --yes --json >"$art/cli-int.out" 2>"$art/cli-int.err" &
+cli=$!
+sleep 3
+kill -INT "$cli" 2>/dev/null || true
+status=0
+wait "$cli" || status=$?
+int_out=$(tr -d '\r' <"$art/cli-int.out")
+case "$status:$int_out" in
+    130:*'"result":"interrupted"'*) pass "zerant-cli.exe batch interrupted by Ctrl+C" ;;
+    *) fail "zerant-cli.exe batch after Ctrl+C: exit $status, printed '$int_out'" ;;
+esac
+case "$int_out" in
+    *10.0.0.49*) fail "zerant-cli.exe went on after Ctrl+C: '$int_out'" ;;
+esac
+
+# A request that cannot be sent: without the multicast route there is no way
+# to the group. The system's message is shown and the exit status is 6.
+ip route del 224.0.0.0/4 dev lo
+status=0
+timeout 60 wine zerant-cli.exe get 0a0b0c >/dev/null 2>"$art/cli-unsent.err" || status=$?
+ip route add 224.0.0.0/4 dev lo src 127.0.0.1
+unsent=$(tr -d '\r' <"$art/cli-unsent.err")
+case "$status:$unsent" in
+    6:*'cannot send the lookup request to 224.0.1.40:2887: '[A-Za-z]*) pass "zerant-cli.exe get unsendable" ;;
+    *) fail "zerant-cli.exe get without a route: exit $status, printed '$unsent'" ;;
+esac
 
 echo "e2e-windows: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
