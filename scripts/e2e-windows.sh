@@ -213,6 +213,7 @@ timeout 60 wine zerant-cli.exe get 0a0b0c >/dev/null 2>"$art/cli-unsent.err" || 
 ip route add 224.0.0.0/4 dev lo src 127.0.0.1
 unsent=$(tr -d '\r' <"$art/cli-unsent.err")
 case "$status:$unsent" in
+    *'Unknown error'*) fail "zerant-cli.exe get without a route gave no message: '$unsent'" ;;
     6:*'cannot send the lookup request to 224.0.1.40:2887: '[A-Za-z]*) pass "zerant-cli.exe get unsendable" ;;
     *) fail "zerant-cli.exe get without a route: exit $status, printed '$unsent'" ;;
 esac
