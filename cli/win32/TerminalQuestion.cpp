@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Interrupt.h"
-#include "TerminalText.h"
+#include "TerminalConversation.h"
 
 // Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
@@ -13,19 +13,6 @@
 // standard input and output are.
 
 namespace {
-
-constexpr int kMaxAttempts = 5;
-constexpr std::size_t kMaxAnswer = 64;
-
-std::string Normalised(const std::string& answer) {
-    std::string out;
-    for (char c : answer) {
-        if (c == ' ' || c == '\t' || c == '\r')
-            continue;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
 
 void WriteAll(HANDLE out, const std::string& text) {
     DWORD written = 0;
@@ -50,7 +37,7 @@ bool ReadLine(HANDLE in, std::string& line) {
             return false;
         if (c == '\n')
             return true;
-        if (line.size() < kMaxAnswer)
+        if (line.size() < kMaxTerminalAnswer)
             line += c;
     }
 }
@@ -86,31 +73,9 @@ TerminalAnswer AskOnTerminal(const std::string& question, std::string& why) {
         CloseHandle(in);
         return TerminalAnswer::NotAsked;
     }
-    TerminalAnswer result = TerminalAnswer::NotAsked;
-    why = "no answer on the terminal was yes or no";
-    WriteAll(out, TerminalText(question) + "\n");
-    std::string line;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        WriteAll(out, "Continue? [y/n] ");
-        if (!ReadLine(in, line)) {
-            WriteAll(out, "\n");
-            if (InterruptSignal() != 0) {
-                result = TerminalAnswer::Interrupted;
-            } else {
-                why = "the terminal's input ended";
-            }
-            break;
-        }
-        const std::string answer = Normalised(line);
-        if (answer == "y" || answer == "yes") {
-            result = TerminalAnswer::Yes;
-            break;
-        }
-        if (answer == "n" || answer == "no") {
-            result = TerminalAnswer::No;
-            break;
-        }
-    }
+    const TerminalAnswer result = ConverseOnTerminal(
+        question, [out](const std::string& text) { WriteAll(out, text); },
+        [in](std::string& line) { return ReadLine(in, line); }, why);
     CloseHandle(in);
     CloseHandle(out);
     return result;
