@@ -86,13 +86,31 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(argvText.size());
 
-    enum : int { kPort = 256, kSsid, kJson, kDebug, kDryRun, kVersion };
+    enum : int {
+        kPort = 256,
+        kSsid,
+        kJson,
+        kDebug,
+        kDryRun,
+        kVersion,
+        kInterface,
+        kAllInterfaces,
+        kExplain
+    };
     static const option kLongOptions[] = {
-        {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
-        {"json", no_argument, nullptr, kJson},       {"debug", no_argument, nullptr, kDebug},
-        {"dry-run", no_argument, nullptr, kDryRun},  {"yes", no_argument, nullptr, 'y'},
-        {"no", no_argument, nullptr, 'n'},           {"ssid", required_argument, nullptr, kSsid},
-        {"port", required_argument, nullptr, kPort}, {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {"json", no_argument, nullptr, kJson},
+        {"debug", no_argument, nullptr, kDebug},
+        {"dry-run", no_argument, nullptr, kDryRun},
+        {"yes", no_argument, nullptr, 'y'},
+        {"no", no_argument, nullptr, 'n'},
+        {"ssid", required_argument, nullptr, kSsid},
+        {"port", required_argument, nullptr, kPort},
+        {"interface", required_argument, nullptr, kInterface},
+        {"all-interfaces", no_argument, nullptr, kAllInterfaces},
+        {"explain", no_argument, nullptr, kExplain},
+        {nullptr, 0, nullptr, 0},
     };
     // The argument that getopt_long has just read, for the messages.
     const auto current = [&] {
@@ -147,6 +165,19 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 }
                 break;
             }
+            case kInterface:
+                if (*optarg == '\0') {
+                    fail("--interface needs an interface name or address");
+                } else {
+                    o.interfaceName = optarg;
+                }
+                break;
+            case kAllInterfaces:
+                o.allInterfaces = true;
+                break;
+            case kExplain:
+                o.explain = true;
+                break;
             case ':':
                 fail("option '" + current() + "' needs a value");
                 break;
@@ -202,6 +233,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
         parse.error = "--ssid belongs to the set command";
     } else if (o.dryRun && o.command != CliCommand::Batch) {
         parse.error = "--dry-run belongs to the batch command";
+    } else if (o.explain && o.command != CliCommand::Get) {
+        parse.error = "--explain belongs to the get command";
     } else if ((sawYes || sawNo) && o.command == CliCommand::Get) {
         parse.error = "--yes and --no belong to the set and batch commands";
     }
@@ -226,7 +259,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
 }
 
 std::string CliUsage() {
-    return R"(usage: zerant-cli get MAC [options]
+    return R"(usage: zerant-cli get MAC [--explain] [options]
        zerant-cli set MAC IP [--ssid SSID] [--yes | --no] [options]
        zerant-cli batch FILE [--dry-run] [--yes | --no] [options]
 
@@ -253,6 +286,11 @@ Options:
   -n, --no       answer No to that question
                  (without either, the question is asked on the terminal when
                  standard input is one, and answered No otherwise)
+  --explain      (get) then tell what this machine saw: the interface and
+                 source address the lookup left by, whether 224.0.1.40 has a
+                 route, whether anything came back, and the other interfaces
+                 the device could be on (also after "Device does not answer"
+                 when standard error is a terminal)
   --dry-run      (batch) check every row and send nothing
   --json         print one JSON object per exchange on standard output, with
                  the keys command, line (batch), mac, requestedIp, ssid, ip,
@@ -261,6 +299,14 @@ Options:
                  error
   --port N       multicast the requests to port N (1 to 65535) for this run,
                  instead of the UDP_PORT setting
+  --interface NAME|ADDRESS
+                 send the multicast requests out of that interface only (its
+                 name, or one of its IPv4 addresses), instead of the one the
+                 routing table picks or the Interface setting
+  --all-interfaces
+                 send each lookup out of every interface that is up, carries
+                 multicast and has an IPv4 address; a set exchange first looks
+                 the device up, then runs on the interface it answered by
   --debug        show the endpoint's diagnostics for this run, and each
                  settings value that was refused (file, line, default used)
   -h, --help     show this text

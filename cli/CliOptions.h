@@ -10,7 +10,8 @@
 //   zerant-cli get MAC
 //   zerant-cli set MAC IP [--ssid SSID] [--yes | --no]
 //   zerant-cli batch FILE [--dry-run] [--yes | --no]
-//   options for every command: --json --port N --debug --help --version
+//   options for every command: --json --port N --interface NAME|ADDRESS
+//     --all-interfaces --debug --help --version; get also takes --explain
 //
 // Parsed the conventional way (getopt_long): options may come before or after
 // the operands; short options cluster (-yn); "--" ends the options, so that an
@@ -34,6 +35,9 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     std::optional<std::uint32_t> port;
+    std::string interfaceName;   // --interface NAME|ADDRESS; empty: the Interface setting
+    bool allInterfaces = false;  // --all-interfaces
+    bool explain = false;        // get --explain
     CliAnswer answer = CliAnswer::Ask;
 };
 

@@ -1,14 +1,19 @@
 #include "CliRunner.h"
 
+#include <unistd.h>
+
 #include <ostream>
 
 #include "BatchRunner.h"
 #include "CliOptions.h"
 #include "JsonWriter.h"
+#include "LookupExplanation.h"
 #include "ResultRecord.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
+#include "net/CDeviceSocket.h"
+#include "platform/NetworkInterfaces.h"
 
 namespace {
 
@@ -23,6 +28,22 @@ std::string RefusedArgument(const CliOptions& options, const std::string& boxTex
         return "the IP address given is " + JsonWriter::Quote(options.ip) +
                "; it takes a dotted IPv4 address such as 10.0.0.7";
     }
+    return {};
+}
+
+// An interface option that names nothing usable: why, else empty. Nothing
+// has been sent then.
+std::string InterfaceRefusal(const CliOptions& options) {
+    if (options.allInterfaces && !options.interfaceName.empty())
+        return "--interface and --all-interfaces exclude each other";
+    if (!options.interfaceName.empty()) {
+        const InterfaceChoice choice =
+            ChooseInterface(ListNetworkInterfaces(), options.interfaceName);
+        if (!choice.chosen)
+            return "--interface " + options.interfaceName + ": " + choice.error;
+    }
+    if (options.allInterfaces && LookupInterfaces(ListNetworkInterfaces()).empty())
+        return "--all-interfaces: no interface is up, carries multicast and has an IPv4 address";
     return {};
 }
 
@@ -56,6 +77,20 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
                            outcome.result == ExchangeResult::Interrupted;
     if (explained && !outcome.message.empty() && outcome.message != session.LastBoxText())
         err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
+    // What this machine saw of the lookup: asked for, or after "Device does
+    // not answer" on a terminal.
+    const bool silence = outcome.result == ExchangeResult::NoAnswer;
+    if (opened && !set && (options.explain || (silence && isatty(STDERR_FILENO)))) {
+        LookupRecord record = session.LastRecord();
+        record.mac = outcome.mac.empty() ? options.mac : outcome.mac;
+        record.answered = outcome.result == ExchangeResult::Ok;
+        const unsigned port = options.port.value_or(kDefaultUdpPort);
+        const std::string text =
+            ExplainLookup(record, ListNetworkInterfaces(), ProbeRoute(CDeviceSocket::kGroup, port));
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            err << TerminalText(text.substr(start, end - start)) << '\n';
+    }
     out.flush();
     if (outcome.result == ExchangeResult::Interrupted)
         return 128 + outcome.signal;
@@ -77,6 +112,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options.version) {
         out << kCliVersionLine << '\n';
         return kExitOk;
+    }
+    if (const std::string refusal = InterfaceRefusal(options); !refusal.empty()) {
+        err << "zerant-cli: " << TerminalText(refusal) << '\n';
+        return kExitUsage;
     }
     if (options.command == CliCommand::Batch)
         return RunBatch(options, out, err);

@@ -49,6 +49,8 @@ std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set)
         text += "no socket could be made: ";
     } else if (std::strcmp(failure.call, "setsockopt") == 0) {
         text += "a socket option could not be set: ";
+    } else if (std::strcmp(failure.call, "interface") == 0) {
+        text += "no interface can carry it: ";
     }
     return text + SocketErrorText(failure.error);
 }
@@ -93,6 +95,13 @@ bool WindowSession::Run(const std::function<void()>& work) {
             dlg.m_socket.m_nDebug = 1;
             PrintSettingsNotes(dlg);
         }
+        // The command line wins over the Interface setting.
+        if (!m_options.interfaceName.empty())
+            dlg.m_socket.m_strInterface = m_options.interfaceName;
+        if (m_options.allInterfaces) {
+            dlg.m_socket.m_strInterface.clear();
+            dlg.m_socket.m_bAllInterfaces = true;
+        }
     };
     m_host.onModal = [&](WindowHandle w) {
         if (!m_dlg || opened || w != m_dlg->Handle())
@@ -134,7 +143,25 @@ ExchangeOutcome WindowSession::Lookup(const std::string& mac) {
 
 ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip,
                                    const std::string& ssid) {
-    return Exchange(true, mac, ip, ssid);
+    if (!m_options.allInterfaces)
+        return Exchange(true, mac, ip, ssid);
+    ExchangeOutcome found = Exchange(false, mac, {}, {});
+    if (found.result != ExchangeResult::Ok)
+        return found;
+    const std::string where = ReplyInterface();
+    if (where.empty()) {
+        found.result = ExchangeResult::Error;
+        found.message = "the interface that the device answered by cannot be told";
+        return found;
+    }
+    CDeviceSocket& endpoint = m_dlg->m_socket;
+    endpoint.m_bAllInterfaces = false;
+    endpoint.m_strInterface = where;
+    ExchangeOutcome outcome = Exchange(true, mac, ip, ssid);
+    // The next device may be on another link.
+    endpoint.m_strInterface.clear();
+    endpoint.m_bAllInterfaces = true;
+    return outcome;
 }
 
 bool WindowSession::TypeEntry(int id, const std::string& text, const char* what,
@@ -219,6 +246,21 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     } else {
         Classify(outcome, set, capped);
     }
+    const CDeviceSocket& endpoint = m_dlg->m_socket;
+    m_record.chosenBy.clear();
+    if (!endpoint.m_strInterface.empty())
+        m_record.chosenBy =
+            m_options.interfaceName.empty() ? "the Interface setting" : "--interface";
+    m_record.allInterfaces = endpoint.m_bAllInterfaces;
+    m_record.sentBy = endpoint.m_sentBy;
+    m_record.senders = endpoint.m_senders;
+    m_record.datagrams = endpoint.m_nDatagrams;
+    if (m_options.debug) {
+        for (const std::string& by : endpoint.m_sentBy) {
+            if (!by.empty())
+                m_err << "zerant-cli: the request left by " << TerminalText(by) << '\n';
+        }
+    }
     EndExchange();
     return outcome;
 }
@@ -266,6 +308,15 @@ void WindowSession::EndExchange() {
         m_dlg->m_nState = CZerantDlg::kIdle;
         m_dlg->EnableAction(true);
     }
+}
+
+std::string WindowSession::ReplyInterface() const {
+    const unsigned index = m_dlg ? m_dlg->m_socket.LastArrivalInterface() : 0;
+    for (const NetworkInterface& each : ListNetworkInterfaces()) {
+        if (index != 0 && each.index == index)
+            return each.name;
+    }
+    return {};
 }
 
 void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) const {

@@ -9,6 +9,7 @@
 
 #include "CliOptions.h"
 #include "ExchangeResult.h"
+#include "LookupExplanation.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "platform/SettingsStore.h"
@@ -48,10 +49,15 @@ public:
     // opened (the start-up failed; its box was printed).
     bool Run(const std::function<void()>& work);
 
-    // One exchange, from within work.
+    // One exchange, from within work. With --all-interfaces a set exchange
+    // first looks the device up over every interface, then runs on the one it
+    // answered by alone (SET IP, its readback and SET SSID).
     ExchangeOutcome Lookup(const std::string& mac);
     ExchangeOutcome Set(const std::string& mac, const std::string& ip, const std::string& ssid);
 
+    // What the endpoint did and saw in the last exchange (mac and answered
+    // are the caller's to fill in).
+    const LookupRecord& LastRecord() const { return m_record; }
     // The text of the last box shown, in or out of an exchange.
     const std::string& LastBoxText() const { return m_lastBoxText; }
 
@@ -66,6 +72,8 @@ private:
                              const std::string& ssid);
     bool TypeEntry(int id, const std::string& text, const char* what, ExchangeOutcome& outcome);
     void PrintSettingsNotes(const CZerantDlg& dlg) const;
+    // The name of the interface that the last reply came in by; empty when unknown.
+    std::string ReplyInterface() const;
     int OnBox(const BoxRequest& box);
     int Answer(const BoxRequest& question);
     void Classify(ExchangeOutcome& outcome, bool set, bool capped) const;
@@ -89,5 +97,6 @@ private:
     bool m_declined = false;
     std::string m_reportedIp;
     std::string m_lastBoxText;
+    LookupRecord m_record;
     int m_questionSignal = 0;  // a signal that came while the question waited
 };

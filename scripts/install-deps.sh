@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-dev
     tshark
     desktop-file-utils appstream man-db
+    git  # ansible-test sanity (tests/ansible) lists the files from a git index
 )
 # Installed without their recommended packages: ansible-core alone recommends
 # Debian's collections bundle of about 250 MB, which nothing here uses.

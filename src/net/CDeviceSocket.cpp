@@ -1,5 +1,6 @@
 #include "net/CDeviceSocket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "net/ReplyReceiver.h"
 #include "platform/Application.h"
 #include "platform/Host.h"
+#include "platform/NetworkInterfaces.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -39,6 +41,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     }
     m_nPort = settings.port;
     m_nDebug = settings.debug;
+    m_strInterface = settings.interfaceName;
     m_settingsNotes = std::move(settings.notes);
 }
 
@@ -61,6 +64,13 @@ int CDeviceSocket::CreateClient() {
         m_pCreateCall = "setsockopt";
         Close();  // a half-set-up socket is not kept for the next attempt
         Diagnostic("CreateClient: SetSockOpt generated error: %d", m_nCreateError);
+        return -1;
+    }
+    // A chosen interface needs to know which one each reply came in by.
+    if (ChoosesInterface() && !NoteArrivalInterface()) {
+        const int error = GetLastError();
+        Close();
+        Diagnostic("CreateClient: SetSockOpt generated error: %d", error);
         return -1;
     }
     if (!AsyncSelect(FD_READ)) {
@@ -91,13 +101,70 @@ int CDeviceSocket::DoSend() {
         Diagnostic("DoSend: SetSockOpt generated error: %d", error);
         return -1;
     }
+    if (m_bAllInterfaces)
+        return SendByEveryInterface(port);
+    m_sentBy.clear();
+    std::string by;
+    if (!m_strInterface.empty()) {
+        // Looked up at every request: an interface comes and goes (Wi-Fi, VPN).
+        const InterfaceChoice choice = ChooseInterface(ListNetworkInterfaces(), m_strInterface);
+        if (!choice.chosen) {
+            // A setting that names no usable interface is the user's to mend,
+            // so this is said whatever Debug says; nothing is sent.
+            NoteSendFailure(true, kGroup, port, "interface", choice.errorNumber);
+            m_app.MessageBox("DoSend: Interface " + m_strInterface + ": " + choice.error);
+            return -1;
+        }
+        by = choice.chosen->name + " (" + choice.address + ")";
+        if (!SetMulticastInterface(choice.address)) {
+            const int error = GetLastError();
+            NoteSendFailure(true, kGroup, port, "setsockopt", error);
+            Diagnostic("DoSend: SetSockOpt generated error: %d", error, by);
+            return -1;
+        }
+    }
     if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
         const int error = GetLastError();
         NoteSendFailure(true, kGroup, port, "sendto", error);
-        Diagnostic("DoSend: Multicast SendTo generated error: %d", error);
+        Diagnostic("DoSend: Multicast SendTo generated error: %d", error, by);
         return -1;
     }
+    m_sentBy.push_back(by);
     return 0;
+}
+
+// The request once out of each interface that carries lookups; it counts as
+// sent when it left by at least one.
+int CDeviceSocket::SendByEveryInterface(unsigned port) {
+    m_sentBy.clear();
+    const std::vector<NetworkInterface> interfaces = LookupInterfaces(ListNetworkInterfaces());
+    if (interfaces.empty()) {
+        NoteSendFailure(true, kGroup, port, "interface", NoLookupInterfaceError());
+        m_app.MessageBox("DoSend: no interface is up, carries multicast and has an IPv4 address");
+        return -1;
+    }
+    const char* failedCall = "";
+    int error = 0;
+    for (const NetworkInterface& each : interfaces) {
+        const std::string by = each.Describe();
+        if (!SetMulticastInterface(each.addresses.front())) {
+            failedCall = "setsockopt";
+            error = GetLastError();
+            Diagnostic("DoSend: SetSockOpt generated error: %d", error, by);
+            continue;
+        }
+        if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
+            failedCall = "sendto";
+            error = GetLastError();
+            Diagnostic("DoSend: Multicast SendTo generated error: %d", error, by);
+            continue;
+        }
+        m_sentBy.push_back(by);
+    }
+    if (!m_sentBy.empty())
+        return 0;
+    NoteSendFailure(true, kGroup, port, failedCall, error);
+    return -1;
 }
 
 int CDeviceSocket::DoSend(const std::string& host) {
@@ -109,10 +176,27 @@ int CDeviceSocket::DoSend(const std::string& host) {
         return -1;
     }
     m_nSendLen = (static_cast<std::int32_t>(m_pSendBuf[0]) << 8) | m_pSendBuf[1];
+    std::string by;
+    if (ChoosesInterface()) {
+        // The device answered by that interface, and its address may be one
+        // that no route leads to (a new address on a link of its own): the
+        // system then takes it as on that link. 0 leaves it to the routes.
+        const unsigned index = LastArrivalInterface();
+        if (!SetUnicastInterface(index)) {
+            const int error = GetLastError();
+            NoteSendFailure(false, host, kSsidPort, "setsockopt", error);
+            Diagnostic("DoSend: SetSockOpt generated error: %d", error);
+            return -1;
+        }
+        for (const NetworkInterface& each : ListNetworkInterfaces()) {
+            if (index != 0 && each.index == index)
+                by = each.Describe();
+        }
+    }
     if (SendTo(m_pSendBuf, m_nSendLen, kSsidPort, host, 0) == -1) {
         const int error = GetLastError();
         NoteSendFailure(false, host, kSsidPort, "sendto", error);
-        Diagnostic("DoSend: SendTo generated error: %d", error);
+        Diagnostic("DoSend: SendTo generated error: %d", error, by);
         return -1;
     }
     return 0;
@@ -154,6 +238,10 @@ int CDeviceSocket::DoReceive() {
         return -1;
     }
     m_nLastRecvLen = got;
+    ++m_nDatagrams;
+    if (m_senders.size() < kMaxSenders &&
+        std::find(m_senders.begin(), m_senders.end(), sender) == m_senders.end())
+        m_senders.push_back(sender);
     return 0;
 }
 
@@ -177,10 +265,11 @@ void CDeviceSocket::Diagnostic(const std::string& text) const {
         m_app.MessageBox(text);
 }
 
-void CDeviceSocket::Diagnostic(const char* format, int error) const {
+// With an interface chosen, a send's diagnostic says which it left by.
+void CDeviceSocket::Diagnostic(const char* format, int error, const std::string& by) const {
     if (m_nDebug == 0)
         return;
     char text[128];
     std::snprintf(text, sizeof text, format, error);
-    m_app.MessageBox(text);
+    m_app.MessageBox(by.empty() ? std::string(text) : std::string(text) + " (by " + by + ")");
 }

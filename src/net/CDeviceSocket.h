@@ -46,6 +46,24 @@ public:
     // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
     std::vector<std::string> m_settingsNotes;
 
+    // Which interface multicast requests leave by. Empty and false: the one
+    // the routing table picks for the group, as always. A name or address
+    // (the Interface setting, or the command line): that interface alone.
+    // m_bAllInterfaces: every interface that is up, carries multicast and has
+    // an IPv4 address. With either, the SET SSID unicast leaves by the
+    // interface that the last reply came in by.
+    std::string m_strInterface;
+    bool m_bAllInterfaces = false;
+
+    // What the requests so far did, for explaining a silence: the interfaces
+    // the last multicast left by ("eth1 (10.0.0.5)", empty when the system
+    // chose), and the senders of the datagrams received, in order of first
+    // arrival (at most kMaxSenders).
+    static constexpr std::size_t kMaxSenders = 8;
+    std::vector<std::string> m_sentBy;
+    std::vector<std::string> m_senders;
+    int m_nDatagrams = 0;
+
     // The first request since ClearSendFailure that did not go out, for a
     // caller that reports it (the command line); the window never looks, as
     // it learns of no failed send.
@@ -55,17 +73,21 @@ public:
         bool multicast = false;
         std::string host;  // the destination text and port
         unsigned port = 0;
-        const char* call = "";  // the call that failed: "socket", "setsockopt" or "sendto"
-        int sends = 0;          // requests sent or tried since the clearing
-        int failures = 0;       // how many of them did not go out
+        // The call that failed: "socket", "setsockopt", "sendto", or "interface"
+        // when the chosen interface (or every one) cannot carry the request.
+        const char* call = "";
+        int sends = 0;     // requests sent or tried since the clearing
+        int failures = 0;  // how many of them did not go out
         bool lastFailed = false;
     };
     const SendFailure& LastSendFailure() const { return m_sendFailure; }
     void ClearSendFailure();
 
 private:
+    bool ChoosesInterface() const { return m_bAllInterfaces || !m_strInterface.empty(); }
+    int SendByEveryInterface(unsigned port);
     void Diagnostic(const std::string& text) const;
-    void Diagnostic(const char* format, int error) const;
+    void Diagnostic(const char* format, int error, const std::string& by = {}) const;
 
     void NoteSendFailure(bool multicast, const std::string& host, unsigned port, const char* call,
                          int error);

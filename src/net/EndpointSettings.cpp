@@ -1,6 +1,7 @@
 #include "net/EndpointSettings.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -55,5 +56,6 @@ EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startP
     settings.port = ReadUdpPort(*open.key, settings.notes);
     settings.debug = static_cast<std::int32_t>(
         ReadDword(*open.key, "Debug", "Debug is 0", settings.notes).value_or(0));
+    settings.interfaceName = open.key->QueryString("Interface").value_or("");
     return settings;
 }

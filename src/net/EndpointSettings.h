@@ -18,6 +18,8 @@ struct EndpointSettings {
     int error;           // the store's error number when it did not, else 0
     std::uint32_t port;  // destination port of multicast requests
     std::int32_t debug;  // non-zero turns the endpoint's diagnostics on
+    // Interface: the name or address to multicast by; empty: the system's choice.
+    std::string interfaceName = {};
     // One line for each value that was there and was refused, saying where
     // it is and what was used instead (zerant-cli --debug prints them).
     std::vector<std::string> notes = {};
@@ -25,7 +27,8 @@ struct EndpointSettings {
 
 // The endpoint's reading: the fixed path "Velmora Systems"/"Zerant"/"1.01.013"
 // opened for reading only. When it opens, UDP_PORT (2887 when unreadable) and
-// Debug (0 when unreadable); when it does not, startPort and 0.
+// Debug (0 when unreadable) and the text Interface (empty when unreadable);
+// when it does not, startPort, 0 and no interface.
 EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startPort);
 
 // UDP_PORT of an open section, as both readings take it: a port from 1 to

@@ -119,6 +119,24 @@ bool AsyncSocket::SetSockOpt(int option, const void* value, int length, int leve
     return true;
 }
 
+bool AsyncSocket::SetMulticastInterface(const std::string& address) {
+    in_addr interfaceAddress{};
+    if (inet_pton(AF_INET, address.c_str(), &interfaceAddress) != 1)
+        return Refuse(EINVAL);
+    return SetSockOpt(IP_MULTICAST_IF, &interfaceAddress, sizeof interfaceAddress, IPPROTO_IP);
+}
+
+bool AsyncSocket::SetUnicastInterface(unsigned index) {
+    // The index goes in network byte order for IPv4.
+    const std::uint32_t value = htonl(index);
+    return SetSockOpt(IP_UNICAST_IF, &value, sizeof value, IPPROTO_IP);
+}
+
+bool AsyncSocket::NoteArrivalInterface() {
+    const int on = 1;
+    return SetSockOpt(IP_PKTINFO, &on, sizeof on, IPPROTO_IP);
+}
+
 bool AsyncSocket::AsyncSelect(unsigned events) {
     if (m_hSocket == kNoSocket)
         return Refuse(EBADF);
@@ -165,13 +183,17 @@ int AsyncSocket::ReceiveFrom(void* buf, int len, std::string& senderAddress, uns
     if (len < 0)
         return Fail(EINVAL);
 
+    m_nArrivalInterface = 0;
     sockaddr_in from{};
     iovec iov{buf, static_cast<std::size_t>(len)};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))];
     msghdr msg{};
     msg.msg_name = &from;
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t got;
     do {
         got = ::recvmsg(m_hSocket, &msg, flags);
@@ -187,10 +209,20 @@ int AsyncSocket::ReceiveFrom(void* buf, int len, std::string& senderAddress, uns
         senderPort = 0;
     }
     senderAddress = text;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO &&
+            c->cmsg_len >= CMSG_LEN(sizeof(in_pktinfo))) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            m_nArrivalInterface = static_cast<unsigned>(info.ipi_ifindex);
+        }
+    }
     // The kernel kept only the first len bytes; the rest is gone, and the
     // receive counts as failed so that nobody takes a cut reply as whole.
-    if (msg.msg_flags & MSG_TRUNC)
+    if (msg.msg_flags & MSG_TRUNC) {
+        m_nArrivalInterface = 0;
         return Fail(kErrMsgSize);
+    }
     return static_cast<int>(got);
 }
 

@@ -48,6 +48,15 @@ public:
     // the last error.
     bool Create(unsigned port = 0, unsigned events = FD_ALL_EVENTS, const char* address = nullptr);
     bool SetSockOpt(int option, const void* value, int length, int level);
+    // Multicasts leave by the interface holding this dotted IPv4 address
+    // (IP_MULTICAST_IF).
+    bool SetMulticastInterface(const std::string& address);
+    // Unicasts leave by the interface of this index, a destination that no
+    // route leads to counting as on its link; 0 leaves it to the routes.
+    bool SetUnicastInterface(unsigned index);
+    // From now on each receive notes the interface its datagram came in by
+    // (LastArrivalInterface).
+    bool NoteArrivalInterface();
     // Keeps only the given notification kinds.
     bool AsyncSelect(unsigned events);
     // Sends to a dotted IPv4 address or a host name; only the low 16 bits of
@@ -64,6 +73,11 @@ public:
     static int GetLastError();
     static void SetLastError(int error);
 
+    // The index of the interface the last datagram received came in by; 0
+    // when the last receive failed or the socket does not note it
+    // (NoteArrivalInterface). Kept after Close, for the next socket to use.
+    unsigned LastArrivalInterface() const { return m_nArrivalInterface; }
+
     SocketHandle Handle() const { return m_hSocket; }
     // The local port the socket is bound to, 0 without a socket.
     unsigned LocalPort() const;
@@ -79,4 +93,5 @@ private:
     SocketHandle m_hSocket = kNoSocket;
     unsigned m_nEvents = 0;
     bool m_bArmed = false;
+    unsigned m_nArrivalInterface = 0;
 };

@@ -347,6 +347,11 @@ public:
         return ParseDword(*scan.value);
     }
 
+    // A file keeps no types: any value is also a text.
+    std::optional<std::string> QueryString(const std::string& name) const override {
+        return Scan(name).value;
+    }
+
     std::string Locate(const std::string& name) const override {
         const ScanResult scan = Scan(name);
         if (!scan.value)

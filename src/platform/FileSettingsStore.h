@@ -11,6 +11,7 @@
 //   app key      ->  file      <root>/<company>/<app>.conf
 //   section key  ->  line      [<section>] in that file
 //   32-bit value ->  line      NAME=3000 (decimal) or NAME=0xBB8 (hex)
+//   text value   ->  line      NAME=eth1 (the text after "=", blanks trimmed)
 //
 // Reading rules:
 // - A UTF-8 byte-order mark at the start of the file is skipped.

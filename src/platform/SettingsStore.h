@@ -7,7 +7,7 @@
 
 // The per-user hierarchical settings store, with the semantics of the
 // registry below HKEY_CURRENT_USER\Software: a company key, an application
-// key and a section key holding named 32-bit values. The program reads values
+// key and a section key holding named 32-bit values and texts. The program reads values
 // and never writes one; at start-up it creates missing keys, nothing else.
 
 struct SettingsPath {
@@ -23,6 +23,12 @@ public:
     // The value read as a 32-bit number; nullopt when it is missing or cannot
     // be read as one (the case of a string value).
     virtual std::optional<std::uint32_t> QueryDword(const std::string& name) const = 0;
+    // The value read as text (a REG_SZ in the registry); nullopt when it is
+    // missing or is no text. A store that holds no texts reads none.
+    virtual std::optional<std::string> QueryString(const std::string& name) const {
+        (void)name;
+        return std::nullopt;
+    }
     // Where the value is and how it is written, for a note on a value that a
     // reading refuses (the file store: "<file> line 3: UDP_PORT=70000");
     // empty when the value is missing or the store cannot say.

@@ -14,6 +14,7 @@ import csv
 import glob
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -282,8 +283,8 @@ def two_sites(ansible, a, cli, sim, work):
             emulators[site] = Emulator(sim, os.path.join(d, 'sim.log'), devices, own_netns=True)
             wrapper = os.path.join(d, 'zerant-cli')
             with open(wrapper, 'w') as f:
-                f.write('#!/bin/sh\nexec nsenter --target %d --net -- "%s" "$@"\n'
-                        % (emulators[site].proc.pid, cli))
+                f.write('#!/bin/sh\nexec nsenter --target %d --net -- %s "$@"\n'
+                        % (emulators[site].proc.pid, shlex.quote(cli)))
             os.chmod(wrapper, 0o755)
             with open(os.path.join(d, 'devices.csv'), 'w') as f:
                 f.write(lists[site])

@@ -114,7 +114,8 @@ TEST(HelpPage, NamesTheSettingsFileAndValues) {
     const std::string page = HelpPage();
     for (const char* text :
          {"~/.config/Velmora Systems/Zerant.conf", "[1.01.013]\nUDP_PORT=2887\nDebug=0",
-          "XDG_CONFIG_HOME", "from 1 to 65535", "counts as its default", "zerant-cli --debug"})
+          "XDG_CONFIG_HOME", "from 1 to 65535", "counts as its default", "zerant-cli --debug",
+          "Interface=eth1", "id=\"several-networks\"", "--explain"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 

@@ -25,7 +25,11 @@ TEST(CliCompletion, CommandsOptionsAndFiles) {
         {{"zerant-cli", ""}, "get set batch"},
         {{"zerant-cli", "--json", "s"}, "set"},
         {{"zerant-cli", "set", "0a0b0c", "--"},
-         "--ssid --yes --no --json --port --debug --help --version"},
+         "--ssid --yes --no --json --port --interface --all-interfaces --debug --help --version"},
+        {{"zerant-cli", "get", "--ex"}, "--explain"},
+        {{"zerant-cli", "--a"}, "--all-interfaces"},
+        // This namespace's interfaces: lo alone.
+        {{"zerant-cli", "--interface", ""}, "lo"},
         {{"zerant-cli", "get", "--d"}, "--debug"},
         {{"zerant-cli", "batch", "--d"}, "--dry-run --debug"},
         {{"zerant-cli", "batch", rows}, (dir.Path() / "rows.csv").string()},

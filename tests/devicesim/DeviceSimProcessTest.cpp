@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"KindNotNumber", {"--device", kDeviceA, "--reply-kind", "0x"}, "--reply-kind"},
         BadArgs{"DelayNegative", {"--device", kDeviceA, "--delay-ms", "-1"}, "--delay-ms"},
         BadArgs{"FlagWithValue", {"--device", kDeviceA, "--silent=1"}, "--silent takes no value"},
-        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"}),
+        BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"},
+        BadArgs{"InterfaceEmpty",
+                {"--device", kDeviceA, "--interface="},
+                "--interface needs an interface name"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Clustered short options, a value glued to its option, --name=value, an
@@ -142,6 +145,14 @@ TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
     }
 }
 
+TEST(DeviceSimProcess, UnknownInterfaceIsRefused) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const auto result = DeviceSim::Run({"--device", kDeviceA, "--interface", "zz9"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "zerant-devicesim: --interface zz9: no such interface\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST(DeviceSimProcess, UnwritableLogFails) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
     const auto result = DeviceSim::Run({"--device", kDeviceA, "--log", "/nonexistent/dir/log"});
@@ -151,17 +162,29 @@ TEST(DeviceSimProcess, UnwritableLogFails) {
 
 // In a namespace of its own that has one more interface than lo, traffic could
 // leave through it: the emulator must not start there.
-TEST(DeviceSimProcess, RefusesANamespaceWithOtherInterfaces) {
+// A namespace with an interface other than lo and veth links, or with a
+// way out (a default route), could carry device traffic off the machine.
+TEST(DeviceSimProcess, RefusesANamespaceThatIsNotPrivate) {
     ZERANT_REQUIRE_PRIVATE_NETWORK();
-    const auto result = DeviceSim::RunCommand(
-        {"unshare", "--user", "--map-root-user", "--net", "sh", "-c",
-         "ip link add zsim0 type veth peer name zsim1 || exit 77; exec \"$0\" \"$@\"",
-         ZERANT_DEVICESIM_PATH, "--device", kDeviceA});
-    if (result.exitCode == 77)
-        GTEST_SKIP() << "cannot add an interface here: " << result.err;
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("refusing to start"), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
+    const std::vector<std::pair<const char*, const char*>> setups = {
+        {"bridge", "ip link add zsim0 type bridge"},
+        {"veth link with a default route",
+         "ip link add zsim0 type veth peer name zsim1 && ip link set zsim0 up && "
+         "ip link set zsim1 up && ip addr add 10.9.0.1/24 dev zsim0 && "
+         "ip route add default dev zsim0"},
+    };
+    for (const auto& [name, setup] : setups) {
+        SCOPED_TRACE(name);
+        const auto result =
+            DeviceSim::RunCommand({"unshare", "--user", "--map-root-user", "--net", "sh", "-c",
+                                   std::string(setup) + " || exit 77; exec \"$0\" \"$@\"",
+                                   ZERANT_DEVICESIM_PATH, "--device", kDeviceA});
+        if (result.exitCode == 77)
+            GTEST_SKIP() << "cannot add an interface here: " << result.err;
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("refusing to start"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 }  // namespace

@@ -157,6 +157,77 @@ TEST_F(CDeviceSocketTest, UnicastGoesToPort2887WithTheLengthWordsBytes) {
         << "the unicast went to the multicast port too";
 }
 
+// The Interface setting: the multicast leaves by the interface it names (lo,
+// in this namespace), and one that names nothing usable is said whatever
+// Debug says, with nothing sent.
+struct InterfaceCase {
+    const char* name;
+    std::string lines;
+    bool reachesGroup;
+    std::vector<std::string> boxes;
+};
+
+class InterfaceSettingTest : public CDeviceSocketTest,
+                             public ::testing::WithParamInterface<InterfaceCase> {};
+
+TEST_P(InterfaceSettingTest, SteersTheMulticast) {
+    Settings(GetParam().lines);
+    UdpPeer device(2887);
+    device.JoinDeviceGroup();
+    CDeviceSocket& socket = Endpoint();
+    Load(Request(17, 0x5A));
+    socket.SendRequest();
+    EXPECT_EQ(device.Receive(std::chrono::milliseconds(300)).has_value(), GetParam().reachesGroup);
+    EXPECT_EQ(BoxTexts(), GetParam().boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, InterfaceSettingTest,
+    ::testing::Values(InterfaceCase{"Absent", "", true, {}},
+                      InterfaceCase{"Empty", "Interface=\n", true, {}},
+                      InterfaceCase{"ByName", "Interface=lo\n", true, {}},
+                      InterfaceCase{"ByAddress", "Interface=127.0.0.1\n", true, {}},
+                      InterfaceCase{"Unknown",
+                                    "Interface=eth9\n",
+                                    false,
+                                    {"DoSend: Interface eth9: no interface is named or has the "
+                                     "address eth9"}},
+                      InterfaceCase{"NotAnAddressOfOurs",
+                                    "Interface=10.1.2.3\nDebug=1\n",
+                                    false,
+                                    {"DoSend: Interface 10.1.2.3: no interface is named or has "
+                                     "the address 10.1.2.3"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// With Debug on, a send's diagnostic names the interface it was to leave by.
+TEST_F(CDeviceSocketTest, SendDiagnosticNamesTheChosenInterface) {
+    Settings("Interface=lo\nDebug=1\n");
+    CDeviceSocket& socket = Endpoint();
+    ASSERT_EQ(socket.CreateClient(), 0);
+    socket.m_nSendLen = 70000;
+    EXPECT_EQ(socket.DoSend(), -1);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"DoSend: Multicast SendTo generated error: " +
+                                        std::to_string(EMSGSIZE) + " (by lo (127.0.0.1))"}));
+}
+
+// Every interface that carries lookups: here none (lo carries no multicast),
+// which is said, and nothing is sent.
+TEST_F(CDeviceSocketTest, AllInterfacesWithoutAnyThatCarriesLookupsSendsNothing) {
+    Settings("");
+    UdpPeer device(2887);
+    device.JoinDeviceGroup();
+    CDeviceSocket& socket = Endpoint();
+    socket.m_bAllInterfaces = true;
+    Load(Request(17, 0x5A));
+    ASSERT_EQ(socket.CreateClient(), 0);
+    EXPECT_EQ(socket.DoSend(), -1);
+    EXPECT_FALSE(device.Receive(std::chrono::milliseconds(200)));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              "DoSend: no interface is up, carries multicast and has an IPv4 "
+                              "address"}));
+}
+
 TEST_F(CDeviceSocketTest, SecondRequestReusesTheSocket) {
     Settings("");
     UdpPeer device(2887);

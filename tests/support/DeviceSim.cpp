@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-DeviceSim::DeviceSim(std::vector<std::string> args, std::chrono::milliseconds readyTimeout)
+DeviceSim::DeviceSim(std::vector<std::string> args, std::chrono::milliseconds readyTimeout,
+                     const std::vector<std::string>& launcher)
     : m_dir(std::make_unique<TempDir>()) {
     const auto log = std::find(args.begin(), args.end(), "--log");
     if (log != args.end() && log + 1 != args.end()) {
@@ -30,6 +31,7 @@ DeviceSim::DeviceSim(std::vector<std::string> args, std::chrono::milliseconds re
         args.insert(args.begin(), {"--log", m_logPath.string()});
     }
     args.insert(args.begin(), ZERANT_DEVICESIM_PATH);
+    args.insert(args.begin(), launcher.begin(), launcher.end());
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {

@@ -20,9 +20,12 @@ class TempDir;
 //   ASSERT_TRUE(sim.Started()) << sim.Failure();
 class DeviceSim {
 public:
-    // Unless args hold a --log, a log file in a fresh temporary directory is added.
+    // Unless args hold a --log, a log file in a fresh temporary directory is
+    // added. A launcher runs the emulator (say, in another namespace:
+    // DeviceLink::Enter()); it must exec it, so that Pid() is the emulator's.
     explicit DeviceSim(std::vector<std::string> args,
-                       std::chrono::milliseconds readyTimeout = std::chrono::seconds(5));
+                       std::chrono::milliseconds readyTimeout = std::chrono::seconds(5),
+                       const std::vector<std::string>& launcher = {});
     ~DeviceSim();
     DeviceSim(const DeviceSim&) = delete;
     DeviceSim& operator=(const DeviceSim&) = delete;

@@ -20,6 +20,7 @@ public:
     }
 
     std::map<std::string, std::uint32_t> values;
+    std::map<std::string, std::string> texts;
     int openError = 0;
 
     SettingsOpen OpenSection(const SettingsPath& path) override;

@@ -4,23 +4,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+std::vector<std::string> NetworkInterfaceNames() {
+    std::vector<std::string> names;
+    struct if_nameindex* list = if_nameindex();
+    if (!list)
+        return names;
+    for (struct if_nameindex* n = list; n->if_index != 0; ++n)
+        names.emplace_back(n->if_name);
+    if_freenameindex(list);
+    return names;
+}
 
 bool InPrivateNetwork() {
-    struct if_nameindex* names = if_nameindex();
-    if (!names)
-        return false;
-    bool onlyLoopback = true;
-    bool sawLoopback = false;
-    for (struct if_nameindex* n = names; n->if_index != 0; ++n) {
-        if (std::strcmp(n->if_name, "lo") == 0) {
-            sawLoopback = true;
-        } else {
-            onlyLoopback = false;
-        }
-    }
-    if_freenameindex(names);
-    return onlyLoopback && sawLoopback;
+    const std::vector<std::string> names = NetworkInterfaceNames();
+    return names == std::vector<std::string>{"lo"};
 }
 
 void ExitUnlessInPrivateNetwork(const char* program) {

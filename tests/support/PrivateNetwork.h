@@ -1,5 +1,11 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+// The names of this network namespace's interfaces.
+std::vector<std::string> NetworkInterfaceNames();
+
 // True when this process runs in a network namespace that holds no interface
 // but loopback: nothing sent from here can leave the machine.
 bool InPrivateNetwork();

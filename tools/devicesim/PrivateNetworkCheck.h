@@ -2,8 +2,9 @@
 
 namespace devicesim {
 
-// True when the process's network namespace holds no interface but lo, so
-// that nothing it sends can leave the machine.
+// True when nothing that the process sends can leave the machine: its network
+// namespace holds no interface but lo, or only lo and veth links (the other
+// ends of which live in namespaces of this machine) and has no default route.
 bool InPrivateNetworkNamespace();
 
 }  // namespace devicesim

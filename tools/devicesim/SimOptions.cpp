@@ -46,6 +46,7 @@ enum LongOnly : int {
     kAssignAddresses,
     kAllowHostNetwork,
     kVersion,
+    kInterface,
 };
 
 constexpr const char kShortOptions[] = "-:d:p:ksl:h";
@@ -63,6 +64,7 @@ const option kLongOptions[] = {
     {"allow-host-network", no_argument, nullptr, kAllowHostNetwork},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"interface", required_argument, nullptr, kInterface},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -206,6 +208,12 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
                 return ParseOutcome::Error;
             }
             options.devices.push_back(*device);
+        } else if (c == kInterface) {
+            if (*optarg == '\0') {
+                error = "--interface needs an interface name";
+                return ParseOutcome::Error;
+            }
+            options.interfaceName = optarg;
         } else if (c == 'l') {
             if (*optarg == '\0') {
                 error = "--log needs a file name";
@@ -231,7 +239,8 @@ std::string SimUsage() {
 
 Emulates network devices that answer the Zerant device protocol, for tests and
 demonstrations. It runs only inside a private network namespace (one that holds
-no interface but lo), such as the one this command opens a shell in:
+no interface but lo, or only lo and veth links and no default route), such as
+the one this command opens a shell in:
 
   unshare --user --map-root-user --net sh -c 'ip link set lo up &&
       ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec sh'
@@ -251,6 +260,9 @@ no interface but lo), such as the one this command opens a shell in:
                          from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
       --assign-addresses add each device address outside 127.0.0.0/8 to lo as
                          a /32, so that unicasts to it arrive; follows SET IP
+      --interface NAME   join 224.0.1.40 on interface NAME instead of lo: the
+                         device sits on that link (a veth link of a private
+                         namespace; refused in any other namespace)
       --allow-host-network
                          run outside a private namespace (never in tests)
   -h, --help             show this text

@@ -27,6 +27,7 @@ struct SimOptions {
     std::string logPath;
     bool assignAddresses = false;
     bool allowHostNetwork = false;
+    std::string interfaceName;  // the interface to join the group on; empty: lo
 };
 
 enum class ParseOutcome { Run, Help, Version, Error };

@@ -24,7 +24,7 @@ bool SetInt(int fd, int level, int option, int value) {
 }  // namespace
 
 std::unique_ptr<UdpEndpoint> UdpEndpoint::Open(std::uint16_t port, in_addr group,
-                                               std::string& error) {
+                                               unsigned interfaceIndex, std::string& error) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = SystemError("socket");
@@ -45,9 +45,13 @@ std::unique_ptr<UdpEndpoint> UdpEndpoint::Open(std::uint16_t port, in_addr group
         return nullptr;
     }
     if (group.s_addr != 0) {
-        ip_mreq membership{};
+        ip_mreqn membership{};
         membership.imr_multiaddr = group;
-        membership.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        if (interfaceIndex != 0) {
+            membership.imr_ifindex = static_cast<int>(interfaceIndex);
+        } else {
+            membership.imr_address.s_addr = htonl(INADDR_LOOPBACK);
+        }
         if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
             error = SystemError("IP_ADD_MEMBERSHIP");
             return nullptr;

@@ -23,9 +23,11 @@ struct Datagram {
 // destination of each datagram it reads.
 class UdpEndpoint {
 public:
-    // Binds with SO_REUSEADDR; joins group on 127.0.0.1 unless group is 0.
-    // Gives nullptr and an error text on failure.
-    static std::unique_ptr<UdpEndpoint> Open(std::uint16_t port, in_addr group, std::string& error);
+    // Binds with SO_REUSEADDR; unless group is 0, joins it on the interface
+    // of that index, or on 127.0.0.1 when the index is 0. Gives nullptr and
+    // an error text on failure.
+    static std::unique_ptr<UdpEndpoint> Open(std::uint16_t port, in_addr group,
+                                             unsigned interfaceIndex, std::string& error);
     ~UdpEndpoint();
     UdpEndpoint(const UdpEndpoint&) = delete;
     UdpEndpoint& operator=(const UdpEndpoint&) = delete;

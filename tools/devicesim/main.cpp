@@ -2,6 +2,7 @@
 // and demonstrations inside a private network namespace. See --help.
 
 #include <arpa/inet.h>
+#include <net/if.h>
 
 #include <cstdio>
 #include <memory>
@@ -51,13 +52,25 @@ int main(int argc, char** argv) {
     const bool privateNetwork = InPrivateNetworkNamespace();
     if (!privateNetwork && !options.allowHostNetwork) {
         return Fail(kExitUsage,
-                    "refusing to start: this network namespace has interfaces other than lo, so "
-                    "device traffic could leave the machine; run inside a private namespace (see "
-                    "--help)");
+                    "refusing to start: this network namespace has interfaces other than lo and "
+                    "veth links, or a default route, so device traffic could leave the machine; "
+                    "run inside a private namespace (see --help)");
     }
     if (!privateNetwork && options.assignAddresses) {
         return Fail(kExitUsage,
                     "--assign-addresses changes lo and works in a private namespace only");
+    }
+
+    unsigned interfaceIndex = 0;
+    if (!options.interfaceName.empty()) {
+        // A device on a link of its own exists only in a private namespace;
+        // --allow-host-network does not reach this far.
+        if (!privateNetwork) {
+            return Fail(kExitUsage, "--interface works in a private namespace only");
+        }
+        interfaceIndex = if_nametoindex(options.interfaceName.c_str());
+        if (interfaceIndex == 0)
+            return Fail(kExitUsage, "--interface " + options.interfaceName + ": no such interface");
     }
 
     DatagramLog log;
@@ -68,9 +81,9 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<UdpEndpoint>> endpoints;
     in_addr group{};
     inet_pton(AF_INET, "224.0.1.40", &group);
-    endpoints.push_back(UdpEndpoint::Open(options.port, group, error));
+    endpoints.push_back(UdpEndpoint::Open(options.port, group, interfaceIndex, error));
     if (endpoints.back() && options.port != kSsidPort) {
-        endpoints.push_back(UdpEndpoint::Open(kSsidPort, in_addr{}, error));
+        endpoints.push_back(UdpEndpoint::Open(kSsidPort, in_addr{}, 0, error));
     }
     if (!endpoints.back())
         return Fail(kExitFailure, error);
