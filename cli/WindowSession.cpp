@@ -11,6 +11,7 @@
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
+#include "platform/AsyncSocket.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -143,7 +144,9 @@ ExchangeOutcome WindowSession::Lookup(const std::string& mac) {
 
 ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip,
                                    const std::string& ssid) {
-    if (!m_options.allInterfaces)
+    // Where the arrival interface cannot be noted (Windows), the whole set
+    // exchange goes by every interface, and SET SSID by the routes.
+    if (!m_options.allInterfaces || !AsyncSocket::InterfaceNotesAvailable())
         return Exchange(true, mac, ip, ssid);
     ExchangeOutcome found = Exchange(false, mac, {}, {});
     if (found.result != ExchangeResult::Ok)

@@ -137,6 +137,10 @@ bool AsyncSocket::NoteArrivalInterface() {
     return SetSockOpt(IP_PKTINFO, &on, sizeof on, IPPROTO_IP);
 }
 
+bool AsyncSocket::InterfaceNotesAvailable() {
+    return true;
+}
+
 bool AsyncSocket::AsyncSelect(unsigned events) {
     if (m_hSocket == kNoSocket)
         return Refuse(EBADF);

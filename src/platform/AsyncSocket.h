@@ -57,6 +57,12 @@ public:
     // From now on each receive notes the interface its datagram came in by
     // (LastArrivalInterface).
     bool NoteArrivalInterface();
+    // Whether this platform can steer unicasts by interface and note the
+    // arrival interface. Where it cannot (Windows Sockets 1.1), the two
+    // calls above succeed doing nothing, SetUnicastInterface refuses any
+    // index but 0, LastArrivalInterface stays 0, and unicasts follow the
+    // routes.
+    static bool InterfaceNotesAvailable();
     // Keeps only the given notification kinds.
     bool AsyncSelect(unsigned events);
     // Sends to a dotted IPv4 address or a host name; only the low 16 bits of

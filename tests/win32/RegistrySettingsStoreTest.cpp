@@ -93,6 +93,35 @@ TEST_F(RegistryTest, ValuesReadThroughAFourByteBuffer) {
     }
 }
 
+struct TextCase {
+    const char* name;
+    DWORD type;
+    std::vector<unsigned char> data;
+    std::optional<std::string> read;
+};
+
+// Texts are REG_SZ only; an expandable text is refused, not expanded.
+const TextCase kTextCases[] = {
+    {"string with its zero", REG_SZ, {'1', '0', '.', '0', '.', '0', '.', '5', 0}, "10.0.0.5"},
+    {"string without its zero", REG_SZ, {'e', 't', 'h', '1'}, "eth1"},
+    {"empty string", REG_SZ, {0}, ""},
+    {"string cut at an inner zero", REG_SZ, {'a', 0, 'b', 0}, "a"},
+    {"expandable string", REG_EXPAND_SZ, {'%', 'X', '%', 0}, std::nullopt},
+    {"dword", REG_DWORD, {0xB8, 0x0B, 0, 0}, std::nullopt},
+    {"binary", REG_BINARY, {'a', 'b', 0}, std::nullopt},
+    {"string longer than the buffer", REG_SZ, std::vector<unsigned char>(2000, 'x'), std::nullopt},
+};
+
+TEST_F(RegistryTest, TextValuesAreStringsOnly) {
+    for (const TextCase& c : kTextCases) {
+        Put("Zerant", "Interface", c.type, c.data);
+        const SettingsOpen open = store.OpenSection({"Velmora Systems", "Zerant", "1.01.013"});
+        ASSERT_TRUE(open.key) << c.name;
+        EXPECT_EQ(open.key->QueryString("Interface"), c.read) << c.name;
+        EXPECT_EQ(open.key->QueryString("Missing"), std::nullopt) << c.name;
+    }
+}
+
 TEST_F(RegistryTest, CreateMakesTheMissingKeysAndNoValue) {
     ASSERT_FALSE(Exists(Full("Zerant")));
     const SettingsOpen open = store.CreateSection({"Velmora Systems", "Zerant", "1.01.013"});

@@ -127,6 +127,35 @@ TEST_F(WinsockLayerTest, FailuresGiveWindowsSocketsErrorNumbers) {
     EXPECT_EQ(host.WatchCount(), 1u);
 }
 
+// IP_MULTICAST_IF takes the interface's address; Windows Sockets 1.1 has no
+// unicast steering nor arrival interface: those calls succeed doing nothing,
+// only index 0 (the routes) is taken, and no arrival interface is noted.
+TEST_F(WinsockLayerTest, InterfaceOptionsWithinWindowsSocketsOneOne) {
+    EXPECT_FALSE(AsyncSocket::InterfaceNotesAvailable());
+    ASSERT_TRUE(socket.SetMulticastInterface("127.0.0.1")) << AsyncSocket::GetLastError();
+    in_addr chosen{};
+    int size = sizeof chosen;
+    ASSERT_EQ(getsockopt(static_cast<SOCKET>(socket.Handle()), IPPROTO_IP, IP_MULTICAST_IF,
+                         reinterpret_cast<char*>(&chosen), &size),
+              0);
+    EXPECT_EQ(chosen.s_addr, inet_addr("127.0.0.1"));
+    EXPECT_FALSE(socket.SetMulticastInterface("eth9"));
+    EXPECT_EQ(AsyncSocket::GetLastError(), WSAEINVAL);
+
+    EXPECT_TRUE(socket.NoteArrivalInterface());
+    EXPECT_TRUE(socket.SetUnicastInterface(0));
+    EXPECT_FALSE(socket.SetUnicastInterface(3));
+    EXPECT_EQ(AsyncSocket::GetLastError(), WSAENOPROTOOPT);
+    Send(Text("x"));
+    PumpUntil(1);
+    ASSERT_EQ(socket.results, (std::vector<int>{1}));
+    EXPECT_EQ(socket.LastArrivalInterface(), 0u);
+
+    ProbeSocket closed{host};
+    EXPECT_FALSE(closed.NoteArrivalInterface());
+    EXPECT_FALSE(closed.SetMulticastInterface("127.0.0.1"));
+}
+
 TEST_F(WinsockLayerTest, EachDatagramIsAnnouncedOnceAndEmptyOnesNever) {
     Send({});
     Send(Text("x"));

@@ -154,6 +154,36 @@ bool AsyncSocket::SetSockOpt(int option, const void* value, int length, int leve
     return true;
 }
 
+// IP_MULTICAST_IF is 2 in Windows Sockets 1.1 (winsock.h), and takes the
+// interface's address as an in_addr.
+bool AsyncSocket::SetMulticastInterface(const std::string& address) {
+    in_addr interfaceAddress{};
+    interfaceAddress.s_addr = inet_addr(address.c_str());
+    if (address.empty() || interfaceAddress.s_addr == INADDR_NONE)
+        return Refuse(WSAEINVAL);
+    return SetSockOpt(IP_MULTICAST_IF, &interfaceAddress, sizeof interfaceAddress, IPPROTO_IP);
+}
+
+// Windows Sockets 1.1 has no option to steer a unicast by interface nor to
+// tell which interface a datagram came in by: unicasts follow the routes.
+bool AsyncSocket::SetUnicastInterface(unsigned index) {
+    if (m_hSocket == kNoSocket)
+        return Refuse(WSAENOTSOCK);
+    if (index != 0)
+        return Refuse(WSAENOPROTOOPT);
+    return true;
+}
+
+bool AsyncSocket::NoteArrivalInterface() {
+    if (m_hSocket == kNoSocket)
+        return Refuse(WSAENOTSOCK);
+    return true;
+}
+
+bool AsyncSocket::InterfaceNotesAvailable() {
+    return false;
+}
+
 bool AsyncSocket::AsyncSelect(unsigned events) {
     if (m_hSocket == kNoSocket)
         return Refuse(WSAENOTSOCK);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
@@ -57,6 +58,24 @@ public:
         return static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
                static_cast<std::uint32_t>(data[2]) << 16 |
                static_cast<std::uint32_t>(data[3]) << 24;
+    }
+
+    // A REG_SZ, up to its first NUL. A REG_EXPAND_SZ is refused rather than
+    // taken with its %NAME% references unexpanded or expanded from the
+    // environment: the values read here are names and addresses. A text
+    // longer than kMaxText bytes, or a value of any other type, counts as
+    // unreadable.
+    std::optional<std::string> QueryString(const std::string& name) const override {
+        constexpr DWORD kMaxText = 1024;
+        char data[kMaxText + 1] = {};
+        DWORD size = kMaxText;
+        DWORD type = 0;
+        if (RegQueryValueExA(m_key.Get(), name.c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
+            return std::nullopt;  // missing, or too long
+        if (type != REG_SZ || size > kMaxText)
+            return std::nullopt;
+        return std::string(data, strnlen(data, size));
     }
 
 private:
