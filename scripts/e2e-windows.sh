@@ -166,6 +166,24 @@ timeout 60 wine reg delete "$key" /v UDP_PORT /f >/dev/null 2>&1 || true
 start_sim cli.log
 got=$(timeout 60 wine zerant-cli.exe get 0a0b0c 2>"$art/cli-get.err" | tr -d '\r')
 [ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe get" || fail "zerant-cli.exe get printed '$got'"
+# The interface chosen by its address; a name is refused before anything is sent.
+got=$(timeout 60 wine zerant-cli.exe --interface 127.0.0.1 get 0a0b0c 2>"$art/cli-if.err" |
+    tr -d '\r')
+[ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe --interface 127.0.0.1 get" ||
+    fail "zerant-cli.exe --interface 127.0.0.1 get printed '$got' ($(cat "$art/cli-if.err"))"
+got=$(timeout 60 wine zerant-cli.exe --all-interfaces get 0a0b0c 2>"$art/cli-all.err" |
+    tr -d '\r')
+[ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe --all-interfaces get" ||
+    fail "zerant-cli.exe --all-interfaces get printed '$got' ($(cat "$art/cli-all.err"))"
+status=0
+timeout 60 wine zerant-cli.exe --interface eth9 get 0a0b0c >/dev/null 2>"$art/cli-eth9.err" ||
+    status=$?
+refused=$(tr -d '\r' <"$art/cli-eth9.err")
+case "$status:$refused" in
+    2:*'--interface eth9: on Windows the interface is chosen by its address'*)
+        pass "zerant-cli.exe --interface eth9 refused" ;;
+    *) fail "zerant-cli.exe --interface eth9: exit $status, printed '$refused'" ;;
+esac
 set_out=$(timeout 60 wine zerant-cli.exe set 0a0b0c 10.0.0.43 --ssid Office --yes --json \
     2>"$art/cli-set.err" | tr -d '\r')
 case "$set_out" in
