@@ -1,19 +1,17 @@
 #include "WindowSession.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
-#include <system_error>
 
 #include "BatchFile.h"
 #include "Interrupt.h"
 #include "JsonWriter.h"
+#include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
+#include "platform/AsyncSocket.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -24,11 +22,8 @@ using namespace ExchangeMessages;
 // A path whose title is "Zerant", next to this executable, so that the
 // settings are read from the window's own key.
 std::string ApplicationPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "Zerant";
-    return (self.parent_path() / "Zerant").string();
+    const std::string dir = ExecutableDirectory();
+    return dir.empty() ? std::string("Zerant") : dir + "/Zerant";
 }
 
 bool IsNoAnswer(const std::string& text) {
@@ -58,7 +53,7 @@ std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set)
     } else if (std::strcmp(failure.call, "interface") == 0) {
         text += "no interface can carry it: ";
     }
-    return text + std::strerror(failure.error);
+    return text + SocketErrorText(failure.error);
 }
 
 // A refused argument shown back: quoted with invisible characters spelled
@@ -80,8 +75,8 @@ std::string EchoedArgument(const std::string& text) {
 WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
     : m_options(options),
       m_err(err),
-      m_store(FileSettingsStore::ForCurrentUser()),
-      m_app(m_host, m_store, ApplicationPath()) {
+      m_store(UserSettingsStore()),
+      m_app(m_host, *m_store, ApplicationPath()) {
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
 }
@@ -149,7 +144,9 @@ ExchangeOutcome WindowSession::Lookup(const std::string& mac) {
 
 ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip,
                                    const std::string& ssid) {
-    if (!m_options.allInterfaces)
+    // Where the arrival interface cannot be noted (Windows), the whole set
+    // exchange goes by every interface, and SET SSID by the routes.
+    if (!m_options.allInterfaces || !AsyncSocket::InterfaceNotesAvailable())
         return Exchange(true, mac, ip, ssid);
     ExchangeOutcome found = Exchange(false, mac, {}, {});
     if (found.result != ExchangeResult::Ok)
@@ -407,7 +404,7 @@ int WindowSession::Answer(const BoxRequest& question) {
     }
     std::string why = "standard input is no terminal";
     TerminalAnswer answer = TerminalAnswer::NotAsked;
-    if (isatty(STDIN_FILENO))
+    if (StdinIsTerminal())
         answer = AskOnTerminal(question.text, why);
     switch (answer) {
         case TerminalAnswer::Yes:
