@@ -8,7 +8,17 @@
 #include <cerrno>
 #include <cstring>
 
+// Windows has no descriptors that a child could inherit by accident, and
+// opens files as text unless told otherwise.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 #include "CsvReader.h"
+#include "SessionPlatform.h"
 #include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
@@ -202,7 +212,10 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
         file->m_rows.reset();
         return file;
     };
-    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (standardInput)
+        ReadStdinAsBytes();
+    const int fd =
+        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0)
         return failed("cannot read " + name + ": " + std::strerror(errno));
     struct stat st {};

@@ -1,9 +1,5 @@
 #include "BatchLanes.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -13,27 +9,9 @@
 #include "CliOptions.h"
 #include "Interrupt.h"
 #include "RequestPacer.h"
+#include "SessionPlatform.h"
 
 namespace {
-
-// Keeps SIGINT and SIGTERM from the threads started while it lives, so that
-// they reach the reporting thread, whose question on the terminal they end.
-class StopSignalsBlocked {
-public:
-    StopSignalsBlocked() {
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGINT);
-        sigaddset(&stop, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &stop, &m_old);
-    }
-    ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
-    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-
-private:
-    sigset_t m_old;
-};
 
 constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 
@@ -46,18 +24,18 @@ BatchLanes::BatchLanes(const CliOptions& options, BatchFile& file, BatchReport& 
       m_report(report),
       m_pacer(pacer),
       m_err(err),
-      m_progress(isatty(STDERR_FILENO) == 1) {}
+      m_progress(StderrIsTerminal()) {}
 
 void BatchLanes::Run() {
     const std::size_t rows = std::max<std::size_t>(1, m_file.RowCount());
     const unsigned lanes = static_cast<unsigned>(std::min<std::size_t>(m_options.jobs, rows));
     std::vector<std::thread> threads;
-    {
-        const StopSignalsBlocked blocked;
-        m_lanesRunning = lanes;
+    // The signals reach this thread, whose question on the terminal they end.
+    m_lanesRunning = lanes;
+    StartThreadsWithoutStopSignals([&] {
         for (unsigned i = 0; i < lanes; ++i)
             threads.emplace_back([this, i] { Lane(i); });
-    }
+    });
     std::unique_lock lock(m_mutex);
     for (;;) {
         ReportReady(lock);

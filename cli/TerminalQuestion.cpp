@@ -7,12 +7,9 @@
 #include <cstring>
 
 #include "Interrupt.h"
-#include "TerminalText.h"
+#include "TerminalConversation.h"
 
 namespace {
-
-constexpr int kMaxAttempts = 5;
-constexpr std::size_t kMaxAnswer = 64;
 
 void WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -27,7 +24,7 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 // One line from the terminal, without its end; false at the end of input or
-// when a signal asks the run to end. Characters beyond kMaxAnswer are read
+// when a signal asks the run to end. Characters beyond kMaxTerminalAnswer are read
 // and dropped.
 bool ReadLine(int fd, std::string& line) {
     line.clear();
@@ -40,19 +37,9 @@ bool ReadLine(int fd, std::string& line) {
             return false;
         if (c == '\n')
             return true;
-        if (line.size() < kMaxAnswer)
+        if (line.size() < kMaxTerminalAnswer)
             line += c;
     }
-}
-
-std::string Normalised(const std::string& answer) {
-    std::string out;
-    for (char c : answer) {
-        if (c == ' ' || c == '\t' || c == '\r')
-            continue;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -64,31 +51,9 @@ TerminalAnswer AskOnTerminal(const std::string& question, std::string& why) {
             std::string("there is no terminal to ask on (/dev/tty: ") + std::strerror(errno) + ")";
         return TerminalAnswer::NotAsked;
     }
-    TerminalAnswer result = TerminalAnswer::NotAsked;
-    why = "no answer on the terminal was yes or no";
-    WriteAll(fd, TerminalText(question) + "\n");
-    std::string line;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        WriteAll(fd, "Continue? [y/n] ");
-        if (!ReadLine(fd, line)) {
-            WriteAll(fd, "\n");
-            if (InterruptSignal() != 0) {
-                result = TerminalAnswer::Interrupted;
-            } else {
-                why = "the terminal's input ended";
-            }
-            break;
-        }
-        const std::string answer = Normalised(line);
-        if (answer == "y" || answer == "yes") {
-            result = TerminalAnswer::Yes;
-            break;
-        }
-        if (answer == "n" || answer == "no") {
-            result = TerminalAnswer::No;
-            break;
-        }
-    }
+    const TerminalAnswer result = ConverseOnTerminal(
+        question, [fd](const std::string& text) { WriteAll(fd, text); },
+        [fd](std::string& line) { return ReadLine(fd, line); }, why);
     close(fd);
     return result;
 }

@@ -1,7 +1,5 @@
 #include "WindowSession.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ostream>
@@ -9,9 +7,11 @@
 #include "BatchFile.h"
 #include "Interrupt.h"
 #include "JsonWriter.h"
+#include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
+#include "platform/AsyncSocket.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -51,7 +51,7 @@ std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set)
     } else if (std::strcmp(failure.call, "interface") == 0) {
         text += "no interface can carry it: ";
     }
-    return text + std::strerror(failure.error);
+    return text + SocketErrorText(failure.error);
 }
 
 // A refused argument shown back: quoted with invisible characters spelled
@@ -73,8 +73,8 @@ std::string EchoedArgument(const std::string& text) {
 WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
     : m_options(options),
       m_err(err),
-      m_store(FileSettingsStore::ForCurrentUser()),
-      m_app(m_host, m_store, kApplicationPath) {
+      m_store(UserSettingsStore()),
+      m_app(m_host, *m_store, kApplicationPath) {
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
     m_host.beforeReadable = [this] {
@@ -149,7 +149,9 @@ ExchangeOutcome WindowSession::Lookup(const std::string& mac) {
 
 ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip,
                                    const std::string& ssid) {
-    if (!m_options.allInterfaces)
+    // Where the arrival interface cannot be noted (Windows), the whole set
+    // exchange goes by every interface, and SET SSID by the routes.
+    if (!m_options.allInterfaces || !AsyncSocket::InterfaceNotesAvailable())
         return Exchange(true, mac, ip, ssid);
     ExchangeOutcome found = Exchange(false, mac, {}, {});
     if (found.result != ExchangeResult::Ok)
@@ -410,7 +412,7 @@ int WindowSession::Answer(const BoxRequest& question) {
     }
     std::string why = "standard input is no terminal";
     TerminalAnswer answer = TerminalAnswer::NotAsked;
-    if (isatty(STDIN_FILENO))
+    if (StdinIsTerminal())
         answer =
             askOnTerminal ? askOnTerminal(question.text, why) : AskOnTerminal(question.text, why);
     switch (answer) {

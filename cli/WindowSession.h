@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "TerminalQuestion.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/FileSettingsStore.h"
+#include "platform/SettingsStore.h"
 
 class CZerantDlg;
 
@@ -96,7 +97,7 @@ private:
     const CliOptions& m_options;
     std::ostream& m_err;
     HeadlessHost m_host;
-    FileSettingsStore m_store;
+    std::unique_ptr<SettingsStore> m_store;
     CZerantApp m_app;
     CZerantDlg* m_dlg = nullptr;
     WindowHandle m_wnd = kNoWindow;

@@ -7,8 +7,10 @@
 // private network namespace (scripts/netns-run).
 //
 // Input: byte 0 picks the situation (bits 0-1: idle, lookup waiting, readback
-// waiting, SSID waiting), the answer to a question box (bit 2: Yes) and
-// whether an SSID is typed for the readback (bit 3); byte 1 gives the ticks
+// waiting, SSID waiting), the answer to a question box (bit 2: Yes), whether
+// an SSID is typed for the readback (bit 3) and whether the datagrams come
+// from another host (bit 4) rather than from the device's own address, to
+// which the SET SSID goes; byte 1 gives the ticks
 // before the first datagram (0 to 63, so time-outs happen too); bytes 2-3
 // split the rest: the first datagram, then a second one that is delivered
 // inside the first box that opens (or after the first datagram when none does).
@@ -16,7 +18,11 @@
 // Invariants: no crash or sanitizer report; a lone datagram changes the
 // situation exactly as the transition table says (a reply is a datagram of 1
 // to 2048 bytes long enough for the fields read: 42 bytes for an address,
-// 17 for an SSID verdict); and however the datagrams fell, ticks always bring
+// 17 for an SSID verdict, which counts only from the device's address; a
+// readback that reports no host's address ends the exchange with "Invalid
+// response from device"); a datagram read while the question is open that
+// raises no question of its own changes nothing the question's Yes shows;
+// and however the datagrams fell, ticks always bring
 // the window back to idle with the action button enabled.
 
 #include <sys/socket.h>
@@ -45,6 +51,9 @@ constexpr const char* kTypedMac = "00-40-96-0A-0b-0C";
 constexpr unsigned char kMacBytes[6] = {0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0c};
 constexpr const char* kTypedIp = "127.0.0.7";
 constexpr unsigned char kIpBytes[4] = {127, 0, 0, 7};
+// The device's own address (that of kIpBytes), and another host's.
+constexpr const char* kDeviceSource = "127.0.0.7";
+constexpr const char* kOtherSource = "127.0.0.1";
 // Requests go to a port where nobody listens.
 constexpr std::uint32_t kRequestPort = 47999;
 
@@ -57,19 +66,24 @@ struct Fixture {
     CDeviceSocket* socket = nullptr;
     CZerantDlg* dlg = nullptr;
     WindowHandle w = kNoWindow;
-    UdpPeer peer;
+    // Senders from the device's address and from another host's.
+    UdpPeer devicePeer{0, kDeviceSource};
+    UdpPeer otherPeer{0, kOtherSource};
+    bool fromOther = false;
     unsigned port = 0;
 
     // Delivered inside the next box that opens.
     const std::uint8_t* pending = nullptr;
     std::size_t pendingSize = 0;
     bool answerYes = false;
+    bool deliveredInBox = false;
 };
 
 Fixture* g_fixture = nullptr;
 
 void Send(const std::uint8_t* bytes, std::size_t size) {
-    FUZZ_CHECK(g_fixture->peer.SendTo("127.0.0.1", g_fixture->port, Bytes(bytes, bytes + size)));
+    UdpPeer& peer = g_fixture->fromOther ? g_fixture->otherPeer : g_fixture->devicePeer;
+    FUZZ_CHECK(peer.SendTo("127.0.0.1", g_fixture->port, Bytes(bytes, bytes + size)));
 }
 
 // Sends one datagram and lets the host announce it; an empty one is never
@@ -92,6 +106,7 @@ int AnswerBox(const BoxRequest& box) {
     if (f.pending) {
         const std::uint8_t* bytes = f.pending;
         f.pending = nullptr;
+        f.deliveredInBox = true;
         Deliver(bytes, f.pendingSize);
     }
     if (box.buttons == BoxButtons::YesNo)
@@ -131,13 +146,21 @@ void StartIn(Situation situation, bool withSsid) {
     f.host.Click(f.w, IDC_ACTION);
     if (situation == kSsid) {
         const Bytes readback = Reply(0x40, 0);
+        const bool fromOther = f.fromOther;
+        f.fromOther = false;
         Deliver(readback.data(), readback.size());
+        f.fromOther = fromOther;
         FUZZ_CHECK(f.dlg->m_nSetPhase == 2);
     }
 }
 
 bool Matches(const std::uint8_t* d, std::size_t n) {
     return n >= 42 && n <= 2048 && std::memcmp(d + 10, kMacBytes, 6) == 0;
+}
+
+// An address a device can have: not 0.0.0.0/8, multicast, reserved or broadcast.
+bool IsHostAddress(const std::uint8_t* ip) {
+    return ip[0] != 0 && ip[0] < 224;
 }
 
 std::string Dotted(const std::uint8_t* ip) {
@@ -184,6 +207,14 @@ void CheckLone(Situation situation, bool withSsid, const std::uint8_t* d, std::s
                 FUZZ_CHECK(f.host.boxes.empty() && ip == ipBefore);
                 return;
             }
+            if (!IsHostAddress(d + 38)) {
+                FUZZ_CHECK(f.host.boxes.size() == 1);
+                FUZZ_CHECK(f.host.boxes[0].text == "Invalid response from device");
+                FUZZ_CHECK(f.host.boxes[0].caption == "Zerant");
+                FUZZ_CHECK(!waiting && dlg.m_bWaiting == 0 && ip == ipBefore);
+                FUZZ_CHECK(f.host.IsEnabled(f.w, IDC_ACTION));
+                return;
+            }
             const bool same = std::memcmp(d + 38, kIpBytes, 4) == 0;
             if (!same) {
                 FUZZ_CHECK(f.host.boxes.size() == 1);
@@ -207,7 +238,7 @@ void CheckLone(Situation situation, bool withSsid, const std::uint8_t* d, std::s
             return;
         }
         case kSsid:
-            if (n >= 17 && n <= 2048 && d[2] == 0x42) {
+            if (n >= 17 && n <= 2048 && d[2] == 0x42 && !f.fromOther) {
                 FUZZ_CHECK(f.host.boxes.size() == 1);
                 FUZZ_CHECK(f.host.boxes[0].text == Verdict(d[16]));
                 FUZZ_CHECK(!waiting && dlg.m_bWaiting == 0);
@@ -240,7 +271,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     // Room for the largest datagram in flight at once.
     const int size = 1 << 20;
-    setsockopt(f.peer.Handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    for (UdpPeer* peer : {&f.devicePeer, &f.otherPeer})
+        setsockopt(peer->Handle(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     return 0;
 }
 
@@ -255,6 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = std::min<std::size_t>((std::size_t{data[2]} << 8) | data[3], rest);
     const std::uint8_t* first = data + 4;
     f.answerYes = (data[0] & 4) != 0;
+    f.fromOther = (data[0] & 16) != 0;
+    f.deliveredInBox = false;
     f.pending = split < rest ? first + split : nullptr;
     f.pendingSize = rest - split;
 
@@ -269,6 +303,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Deliver(first, split);
     if (!timedOut && rest == split)
         CheckLone(situation, withSsid, first, split, ipBefore);
+    // A datagram read while the question was open that raised no question of
+    // its own: Yes shows, and the SSID goes to, the address the question showed.
+    const std::uint8_t* inBox = first + split;
+    if (!timedOut && situation == kReadback && f.deliveredInBox && f.answerYes &&
+        Matches(first, split) && IsHostAddress(first + 38) &&
+        std::memcmp(first + 38, kIpBytes, 4) != 0 && !Matches(inBox, rest - split)) {
+        FUZZ_CHECK(f.host.GetText(f.w, IDC_IP_ADDRESS) == Dotted(first + 38));
+        FUZZ_CHECK(!withSsid || std::memcmp(f.dlg->m_abSsidTarget, first + 38, 4) == 0);
+    }
     if (f.pending) {
         const std::uint8_t* second = f.pending;
         f.pending = nullptr;

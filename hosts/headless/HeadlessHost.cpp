@@ -1,10 +1,9 @@
 #include "headless/HeadlessHost.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
+
+#include "headless/ReadableWait.h"
 
 namespace {
 
@@ -164,17 +163,17 @@ void HeadlessHost::StartTimer(WindowHandle h, unsigned id, unsigned periodMs) {
     w->timers.push_back(Timer{id, periodMs, due});
 }
 
-void HeadlessHost::WatchReadable(int fd, std::function<void()> onReadable) {
+void HeadlessHost::WatchReadable(SocketHandle fd, std::function<void()> onReadable) {
     m_watches[fd] = Watch{std::move(onReadable), true};
 }
 
-void HeadlessHost::EnableWatch(int fd, bool enable) {
+void HeadlessHost::EnableWatch(SocketHandle fd, bool enable) {
     auto it = m_watches.find(fd);
     if (it != m_watches.end())
         it->second.enabled = enable;
 }
 
-void HeadlessHost::Unwatch(int fd) {
+void HeadlessHost::Unwatch(SocketHandle fd) {
     m_watches.erase(fd);
 }
 
@@ -300,27 +299,14 @@ void HeadlessHost::DeliverTicks(const std::vector<std::pair<WindowHandle, unsign
 }
 
 int HeadlessHost::PumpSockets(int timeoutMs) {
-    std::vector<pollfd> fds;
-    for (const auto& [fd, watch] : m_watches) {
+    std::vector<SocketHandle> sockets;
+    for (const auto& [s, watch] : m_watches) {
         if (watch.enabled)
-            fds.push_back(pollfd{fd, POLLIN, 0});
+            sockets.push_back(s);
     }
-    if (fds.empty()) {
-        if (timeoutMs > 0)
-            poll(nullptr, 0, timeoutMs);
-        return 0;
-    }
-    int ready;
-    do {
-        ready = poll(fds.data(), fds.size(), timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0)
-        return 0;
     int delivered = 0;
-    for (const pollfd& p : fds) {
-        if (!(p.revents & (POLLIN | POLLERR | POLLHUP)))
-            continue;
-        auto it = m_watches.find(p.fd);
+    for (const SocketHandle s : WaitReadable(sockets, timeoutMs)) {
+        auto it = m_watches.find(s);
         if (it == m_watches.end() || !it->second.enabled)
             continue;
         if (beforeReadable)

@@ -73,9 +73,9 @@ public:
     void SetIcon(WindowHandle w, int iconId, bool big) override;
     int ShowBox(const BoxRequest& box) override;
     void StartTimer(WindowHandle w, unsigned id, unsigned periodMs) override;
-    void WatchReadable(int fd, std::function<void()> onReadable) override;
-    void EnableWatch(int fd, bool enable) override;
-    void Unwatch(int fd) override;
+    void WatchReadable(SocketHandle fd, std::function<void()> onReadable) override;
+    void EnableWatch(SocketHandle fd, bool enable) override;
+    void Unwatch(SocketHandle fd) override;
     bool Help(WindowHandle w, const std::string& helpPath, unsigned command,
               unsigned data) override;
 
@@ -145,7 +145,7 @@ private:
     void DeliverTicks(const std::vector<std::pair<WindowHandle, unsigned>>& due);
 
     std::map<WindowHandle, Window> m_windows;
-    std::map<int, Watch> m_watches;
+    std::map<SocketHandle, Watch> m_watches;
     std::vector<WindowHandle> m_modalStack;
     WindowHandle m_next = 1;
     WindowHandle m_lastCreated = kNoWindow;

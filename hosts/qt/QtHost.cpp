@@ -254,7 +254,7 @@ void QtHost::StartTimer(WindowHandle w, unsigned id, unsigned periodMs) {
         window->StartTimer(id, periodMs);
 }
 
-void QtHost::WatchReadable(int fd, std::function<void()> onReadable) {
+void QtHost::WatchReadable(SocketHandle fd, std::function<void()> onReadable) {
     Unwatch(fd);
     Watch& watch = m_watches[fd];
     watch.onReadable = std::move(onReadable);
@@ -270,13 +270,13 @@ void QtHost::WatchReadable(int fd, std::function<void()> onReadable) {
                      });
 }
 
-void QtHost::EnableWatch(int fd, bool enable) {
+void QtHost::EnableWatch(SocketHandle fd, bool enable) {
     auto it = m_watches.find(fd);
     if (it != m_watches.end())
         it->second.notifier->setEnabled(enable);
 }
 
-void QtHost::Unwatch(int fd) {
+void QtHost::Unwatch(SocketHandle fd) {
     auto it = m_watches.find(fd);
     if (it == m_watches.end())
         return;

@@ -45,9 +45,9 @@ public:
     void SetIcon(WindowHandle w, int iconId, bool big) override;
     int ShowBox(const BoxRequest& box) override;
     void StartTimer(WindowHandle w, unsigned id, unsigned periodMs) override;
-    void WatchReadable(int fd, std::function<void()> onReadable) override;
-    void EnableWatch(int fd, bool enable) override;
-    void Unwatch(int fd) override;
+    void WatchReadable(SocketHandle fd, std::function<void()> onReadable) override;
+    void EnableWatch(SocketHandle fd, bool enable) override;
+    void Unwatch(SocketHandle fd) override;
     bool Help(WindowHandle w, const std::string& helpPath, unsigned command,
               unsigned data) override;
 
@@ -75,7 +75,7 @@ private:
     std::string m_helpCaption;
     std::map<WindowHandle, QPointer<QtDialogWindow>> m_windows;
     std::vector<WindowHandle> m_modalStack;
-    std::map<int, Watch> m_watches;
+    std::map<SocketHandle, Watch> m_watches;
     WindowHandle m_next = 1;
     WindowHandle m_lastCreated = kNoWindow;
 };

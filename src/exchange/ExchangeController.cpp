@@ -36,6 +36,13 @@ bool AddressReplyFrom(const unsigned char* reply, std::int32_t length, const std
            EqualIgnoringAsciiCase(CDevicePacket::FormatMac(reply + kMacOffset), mac);
 }
 
+// An address a device can have and a SET SSID may be unicast to: not in
+// 0.0.0.0/8, nor multicast (224.0.0.0/4), nor reserved or broadcast
+// (240.0.0.0/4, 255.255.255.255 among them). Loopback counts as a host.
+bool IsUnicastHost(const unsigned char* ip) {
+    return ip[0] != 0 && ip[0] < 224;
+}
+
 // Multicasts the request just built, with the reply half to receive into,
 // and waits for the answer: button disabled, counter restarted.
 void MulticastAndAwait(CZerantDlg& dlg) {
@@ -105,7 +112,9 @@ void CZerantDlg::StartSetIp() {
 void CZerantDlg::SendSsid() {
     m_packet.BuildSetSsid();
     m_nSetPhase = kSsidPhase;
-    // Unicast to the address the device reported in its readback.
+    // Unicast to the address the device reported in its readback, which the
+    // IP entry's text holds now; its verdict must come from there.
+    m_packet.ParseIpText(m_strIpAddress, m_abSsidTarget);
     m_socket.DoSend(m_strIpAddress);
 }
 
@@ -134,11 +143,26 @@ void CZerantDlg::OnReceiveReply() {
     if (m_nSetPhase == kSetIpPhase) {
         if (!AddressReplyFrom(reply, length, m_strMacId))
             return;
+        // The address this readback reports, kept apart from the reply half:
+        // a question box reads further datagrams into it, and whatever is
+        // shown and asked for afterwards is the address the decision was made on.
+        unsigned char reported[4];
+        std::memcpy(reported, reply + kIpOffset, sizeof reported);
+        const std::string reportedIp = CDevicePacket::FormatIp(reported);
+        // A group or broadcast address is no device's: the SSID must not go there.
+        if (!IsUnicastHost(reported)) {
+            m_bWaiting = 0;
+            ExchangeData(false);  // the typed address again
+            MessageBox(kInvalidResponse);
+            EnableAction(true);
+            m_nState = kIdle;
+            return;
+        }
         unsigned char typed[4] = {0, 0, 0, 0};
         m_packet.ParseIpText(m_strIpAddress, typed);
-        if (std::memcmp(typed, reply + kIpOffset, sizeof typed) != 0) {
+        if (std::memcmp(typed, reported, sizeof typed) != 0) {
             m_bWaiting = 0;
-            const std::string question = DifferentIpQuestion(m_packet.FormatReplyIp());
+            const std::string question = DifferentIpQuestion(reportedIp);
             if (MessageBox(question, kConfigurationErrorCaption, BoxButtons::YesNo) != IDYES) {
                 EnableAction(true);
                 m_nState = kIdle;
@@ -146,9 +170,7 @@ void CZerantDlg::OnReceiveReply() {
             }
             m_bWaiting = 1;
         }
-        // Formatted now: a datagram read while the question was open has
-        // replaced the reply half.
-        m_strIpAddress = m_packet.FormatReplyIp();
+        m_strIpAddress = reportedIp;
         ExchangeData(false);
         if (!m_strSsid.empty()) {
             SendSsid();
@@ -165,6 +187,10 @@ void CZerantDlg::OnReceiveReply() {
         if (length < kMinSsidReply)
             return;
         if (reply[kKindOffset] != kSsidReplyKind)
+            return;
+        // Only the device that was asked gives the verdict; the MAC field is
+        // not compared, as devices may leave it empty.
+        if (std::memcmp(m_socket.m_abLastRecvAddr, m_abSsidTarget, sizeof m_abSsidTarget) != 0)
             return;
         const int status = m_packet.ReplyStatus();
         m_bWaiting = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "net/EndpointSettings.h"
@@ -14,6 +15,31 @@
 namespace {
 
 constexpr int kMulticastTtl = 255;
+
+// The four bytes of a dotted IPv4 text as the socket layer gives a sender;
+// false (bytes 0) for anything else.
+bool DottedToBytes(const std::string& text, unsigned char* bytes) {
+    unsigned value[4] = {0, 0, 0, 0};
+    int group = 0;
+    int digits = 0;
+    for (const char c : text) {
+        if (c == '.' && digits > 0 && group < 3) {
+            ++group;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 3) {
+            value[group] = value[group] * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+        } else {
+            group = -1;
+            break;
+        }
+    }
+    const bool ok = group == 3 && digits > 0 && value[0] <= 255 && value[1] <= 255 &&
+                    value[2] <= 255 && value[3] <= 255;
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = ok ? static_cast<unsigned char>(value[i]) : 0;
+    return ok;
+}
 
 }  // namespace
 
@@ -222,6 +248,7 @@ void CDeviceSocket::NoteSendFailure(bool multicast, const std::string& host, uns
 
 int CDeviceSocket::DoReceive() {
     m_nLastRecvLen = 0;
+    std::memset(m_abLastRecvAddr, 0, sizeof m_abLastRecvAddr);
     if (!m_bReady) {
         Diagnostic("DoReceive: Socket is not ready");
         return -1;
@@ -238,6 +265,7 @@ int CDeviceSocket::DoReceive() {
         return -1;
     }
     m_nLastRecvLen = got;
+    DottedToBytes(sender, m_abLastRecvAddr);
     ++m_nDatagrams;
     if (m_senders.size() < kMaxSenders &&
         std::find(m_senders.begin(), m_senders.end(), sender) == m_senders.end())

@@ -42,6 +42,9 @@ public:
     // Length of the datagram that the last successful DoReceive read; 0 when
     // the last DoReceive failed.
     std::int32_t m_nLastRecvLen = 0;
+    // Source IPv4 address of that datagram, first group first; 0.0.0.0 when
+    // the last DoReceive failed. A reply is judged by who sent it.
+    unsigned char m_abLastRecvAddr[4] = {0, 0, 0, 0};
     // What the reading at construction refused, one line each (see
     // ReadUdpPort); no box shows it, zerant-cli --debug prints it.
     std::vector<std::string> m_settingsNotes;

@@ -85,7 +85,7 @@ AsyncSocket::~AsyncSocket() {
 }
 
 bool AsyncSocket::Create(unsigned port, unsigned events, const char* address) {
-    if (m_hSocket >= 0)
+    if (m_hSocket != kNoSocket)
         return Refuse(EINVAL);  // one socket per object
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -109,7 +109,7 @@ bool AsyncSocket::Create(unsigned port, unsigned events, const char* address) {
 }
 
 bool AsyncSocket::SetSockOpt(int option, const void* value, int length, int level) {
-    if (m_hSocket < 0)
+    if (m_hSocket == kNoSocket)
         return Refuse(EBADF);
     if (length < 0)
         return Refuse(EINVAL);
@@ -137,8 +137,12 @@ bool AsyncSocket::NoteArrivalInterface() {
     return SetSockOpt(IP_PKTINFO, &on, sizeof on, IPPROTO_IP);
 }
 
+bool AsyncSocket::InterfaceNotesAvailable() {
+    return true;
+}
+
 bool AsyncSocket::AsyncSelect(unsigned events) {
-    if (m_hSocket < 0)
+    if (m_hSocket == kNoSocket)
         return Refuse(EBADF);
     const bool wasWatched = (m_nEvents & FD_READ) != 0;
     const bool watch = (events & FD_READ) != 0;
@@ -155,7 +159,7 @@ bool AsyncSocket::AsyncSelect(unsigned events) {
 
 int AsyncSocket::SendTo(const void* buf, int len, unsigned port, const std::string& host,
                         int flags) {
-    if (m_hSocket < 0)
+    if (m_hSocket == kNoSocket)
         return Fail(EBADF);
     if (len < 0)
         return Fail(EINVAL);
@@ -173,7 +177,7 @@ int AsyncSocket::SendTo(const void* buf, int len, unsigned port, const std::stri
 
 int AsyncSocket::ReceiveFrom(void* buf, int len, std::string& senderAddress, unsigned& senderPort,
                              int flags) {
-    if (m_hSocket < 0)
+    if (m_hSocket == kNoSocket)
         return Fail(EBADF);
     // A receive answers the last notification: the next one may come.
     if ((m_nEvents & FD_READ) && !m_bArmed) {
@@ -227,12 +231,12 @@ int AsyncSocket::ReceiveFrom(void* buf, int len, std::string& senderAddress, uns
 }
 
 void AsyncSocket::Close() {
-    if (m_hSocket < 0)
+    if (m_hSocket == kNoSocket)
         return;
     if (m_nEvents & FD_READ)
         m_host.Unwatch(m_hSocket);
-    ::close(m_hSocket);
-    m_hSocket = -1;
+    ::close(static_cast<int>(m_hSocket));
+    m_hSocket = kNoSocket;
     m_nEvents = 0;
     m_bArmed = false;
 }
@@ -246,7 +250,7 @@ void AsyncSocket::SetLastError(int error) {
 }
 
 unsigned AsyncSocket::LocalPort() const {
-    if (m_hSocket < 0)
+    if (m_hSocket == kNoSocket)
         return 0;
     sockaddr_in local{};
     socklen_t size = sizeof local;
@@ -259,7 +263,7 @@ unsigned AsyncSocket::LocalPort() const {
 // byte, then keep quiet until it has been received: a level-triggered loop
 // would otherwise call again and again while it waits.
 void AsyncSocket::HostReadable() {
-    if (m_hSocket < 0 || !(m_nEvents & FD_READ))
+    if (m_hSocket == kNoSocket || !(m_nEvents & FD_READ))
         return;
     for (int empties = 0; empties < kMaxEmptyPerNotification; ++empties) {
         unsigned char probe = 0;

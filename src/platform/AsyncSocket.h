@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class Host;
+#include "platform/Host.h"
 
 // Starting the socket layer. On POSIX there is nothing to start; a test can
 // make the start fail, as a layer of another version would.
@@ -20,7 +20,8 @@ public:
 //  - after a notification the next one comes only once a receive was made;
 //  - an empty datagram is read and discarded here, never announced;
 //  - nothing after Close().
-// Error numbers are the platform's own (errno on POSIX).
+// Error numbers are the platform's own (errno on POSIX, WSAGetLastError on
+// Windows).
 class AsyncSocket {
 public:
     // Notification kinds, as the platform numbers them. Only the readable
@@ -56,6 +57,12 @@ public:
     // From now on each receive notes the interface its datagram came in by
     // (LastArrivalInterface).
     bool NoteArrivalInterface();
+    // Whether this platform can steer unicasts by interface and note the
+    // arrival interface. Where it cannot (Windows Sockets 1.1), the two
+    // calls above succeed doing nothing, SetUnicastInterface refuses any
+    // index but 0, LastArrivalInterface stays 0, and unicasts follow the
+    // routes.
+    static bool InterfaceNotesAvailable();
     // Keeps only the given notification kinds.
     bool AsyncSelect(unsigned events);
     // Sends to a dotted IPv4 address or a host name; only the low 16 bits of
@@ -77,7 +84,7 @@ public:
     // (NoteArrivalInterface). Kept after Close, for the next socket to use.
     unsigned LastArrivalInterface() const { return m_nArrivalInterface; }
 
-    int Handle() const { return m_hSocket; }
+    SocketHandle Handle() const { return m_hSocket; }
     // The local port the socket is bound to, 0 without a socket.
     unsigned LocalPort() const;
 
@@ -89,7 +96,7 @@ private:
     void HostReadable();
 
     Host& m_host;
-    int m_hSocket = -1;
+    SocketHandle m_hSocket = kNoSocket;
     unsigned m_nEvents = 0;
     bool m_bArmed = false;
     unsigned m_nArrivalInterface = 0;

@@ -1,5 +1,13 @@
 #pragma once
 
+// Platform headers stay out of this folder's headers. windows.h and winsock.h
+// define macros named like identifiers of ours (IDOK, IDCANCEL, IDYES, IDNO,
+// HELP_CONTEXT, HELP_QUIT, HELP_FINDER, FD_READ, MessageBox, LoadString,
+// SetDlgItemText, GetDlgItemText, WinHelp, ...). They are included only by
+// Windows-only .cpp files, through platform/win32/WinApi.h and after every
+// header of ours, so our declarations are read before the macros exist.
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +20,11 @@
 
 using WindowHandle = int;  // 0: no window
 constexpr WindowHandle kNoWindow = 0;
+
+// A socket handle: a file descriptor on POSIX, a SOCKET (as wide as a
+// pointer) on Windows. kNoSocket stands for both invalid values.
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kNoSocket = -1;
 
 // Results of a box, with the platform's values.
 enum BoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
@@ -92,9 +105,9 @@ public:
 
     // Socket watching: onReadable runs on this thread while the handle is
     // readable and the watch is enabled.
-    virtual void WatchReadable(int fd, std::function<void()> onReadable) = 0;
-    virtual void EnableWatch(int fd, bool enable) = 0;
-    virtual void Unwatch(int fd) = 0;
+    virtual void WatchReadable(SocketHandle s, std::function<void()> onReadable) = 0;
+    virtual void EnableWatch(SocketHandle s, bool enable) = 0;
+    virtual void Unwatch(SocketHandle s) = 0;
 
     // Help: false when the request cannot be carried out. A HELP_CONTEXT
     // request's data is the HelpContext() of a dialog whose window is open;

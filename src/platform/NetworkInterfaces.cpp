@@ -12,14 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-// POSIX listing through getifaddrs(); another platform replaces this file's
-// ListNetworkInterfaces and keeps the rest.
-
-std::string NetworkInterface::Describe() const {
-    if (addresses.empty())
-        return name;
-    return name + " (" + addresses.front() + ")";
-}
+// POSIX listing through getifaddrs(), choice by name or address, and the
+// route probe; win32/NetworkInterfaces.cpp is the Windows twin. What needs no
+// system call is in NetworkInterface.cpp.
 
 std::vector<NetworkInterface> ListNetworkInterfaces() {
     std::vector<NetworkInterface> list;
@@ -92,23 +87,6 @@ InterfaceChoice ChooseInterface(const std::vector<NetworkInterface>& interfaces,
 
 int NoLookupInterfaceError() {
     return ENETUNREACH;
-}
-
-std::vector<NetworkInterface> LookupInterfaces(const std::vector<NetworkInterface>& interfaces) {
-    std::vector<NetworkInterface> carrying;
-    std::copy_if(interfaces.begin(), interfaces.end(), std::back_inserter(carrying),
-                 [](const NetworkInterface& i) { return i.CarriesLookups(); });
-    return carrying;
-}
-
-const NetworkInterface* InterfaceWithAddress(const std::vector<NetworkInterface>& interfaces,
-                                             const std::string& address) {
-    for (const NetworkInterface& candidate : interfaces) {
-        if (std::find(candidate.addresses.begin(), candidate.addresses.end(), address) !=
-            candidate.addresses.end())
-            return &candidate;
-    }
-    return nullptr;
 }
 
 RouteProbe ProbeRoute(const std::string& destination, unsigned port) {

@@ -178,9 +178,12 @@ std::string CDevicePacket::FormatMac(const unsigned char* bytes) {
 }
 
 std::string CDevicePacket::FormatReplyIp() const {
-    const unsigned char* ip = m_pReply + kReplyIpOffset;
+    return FormatIp(m_pReply + kReplyIpOffset);
+}
+
+std::string CDevicePacket::FormatIp(const unsigned char* bytes) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
     return text;
 }
 

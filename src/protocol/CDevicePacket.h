@@ -47,6 +47,8 @@ public:
     void ParseIpText(std::string text, unsigned char* bytes) const;
     static std::string FormatMac(const unsigned char* bytes);
     std::string FormatReplyIp() const;
+    // The "%d.%d.%d.%d" text of four address bytes, first group first.
+    static std::string FormatIp(const unsigned char* bytes);
     int ReplyStatus() const;
     static int HexDigitValue(char c);
     static unsigned char HexPairValue(const char* token);

@@ -64,6 +64,9 @@ public:
     int m_hIcon;
     std::uint32_t m_nTickCount = 0;
     std::int32_t m_bWaiting = 0;
+    // Where the last SET SSID request was unicast to: only a datagram from
+    // this address gives the verdict.
+    unsigned char m_abSsidTarget[4] = {0, 0, 0, 0};
 
 protected:
     bool OnInitDialog() override;

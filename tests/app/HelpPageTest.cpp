@@ -2,6 +2,12 @@
 // that the window's help contexts lead to, and explains every message the
 // program can show.
 
+// GCC 12 with the sanitizers warns of std::function members inside <regex>
+// that are initialised on every path; the warning is a false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

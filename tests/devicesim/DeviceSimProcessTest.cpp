@@ -105,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"DelayNegative", {"--device", kDeviceA, "--delay-ms", "-1"}, "--delay-ms"},
         BadArgs{"FlagWithValue", {"--device", kDeviceA, "--silent=1"}, "--silent takes no value"},
         BadArgs{"LogEmpty", {"--device", kDeviceA, "--log="}, "--log needs a file name"},
+        BadArgs{"ReplyFromNoAddress",
+                {"--device", kDeviceA, "--ssid-reply-from", "127.0.0"},
+                "--ssid-reply-from needs an IPv4 address"},
+        BadArgs{"ReportIpThreeGroups",
+                {"--device", kDeviceA, "--report-ip", "224.0.1"},
+                "--report-ip needs an IPv4 address"},
+        BadArgs{"ForeignWithoutIp",
+                {"--device", kDeviceA, "--foreign-reply", kMacA},
+                "--foreign-reply needs MAC=IP"},
         BadArgs{"InterfaceEmpty",
                 {"--device", kDeviceA, "--interface="},
                 "--interface needs an interface name"}),
@@ -142,7 +151,8 @@ TEST(DeviceSimProcess, HelpDescribesTheDevicesOnStdout) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     for (const char* text : {"usage: zerant-devicesim", "--device MAC=IP", "--keep-ip",
-                             "--reply-kind", "SET IP", "sends no reply"}) {
+                             "--reply-kind", "SET IP", "sends no reply", "--ssid-reply-from",
+                             "--report-ip", "--foreign-reply", "--foreign-delay-ms"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }

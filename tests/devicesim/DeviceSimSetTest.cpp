@@ -156,4 +156,69 @@ INSTANTIATE_TEST_SUITE_P(
         SsidCase{"KindDecimal", {"--reply-kind=67", "--ssid-status=2"}, kSetSsidA, 0x43, 2}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Answers that a hostile or faulty device gives, for the utility's tests: each
+// request, where it goes, and every reply that comes back with its sender.
+struct HostileCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* destination;
+    Bytes request;
+    std::vector<std::pair<ExpectedReply, std::string>> replies;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceSimHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(DeviceSimHostile, RepliesAndTheirSenders) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    const HostileCase& c = GetParam();
+    DeviceSim sim(WithDeviceA(c.options));
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    UdpPeer probe;
+    ASSERT_TRUE(probe.SendTo(c.destination, kDefaultPort, c.request));
+    for (const auto& [reply, sender] : c.replies) {
+        const auto received = probe.Receive(1500ms);
+        EXPECT_TRUE(IsReply(received, reply));
+        EXPECT_EQ(received ? received->source : "", sender);
+    }
+    EXPECT_FALSE(probe.Receive(200ms)) << "one reply too many";
+}
+
+const ExpectedReply kSsidReplyA{0x42, 5, kMacBytesA, 0, {127, 0, 0, 7}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSimHostile,
+    ::testing::Values(HostileCase{"SsidReplyFromTheAddressAsked",
+                                  {},
+                                  "127.0.0.7",
+                                  kSetSsidA,
+                                  {{kSsidReplyA, "127.0.0.7"}}},
+                      HostileCase{"SsidReplyFromElsewhere",
+                                  {"--ssid-reply-from", "127.0.0.99"},
+                                  "127.0.0.7",
+                                  kSetSsidA,
+                                  {{kSsidReplyA, "127.0.0.99"}}},
+                      HostileCase{"ReportsTheGroup",
+                                  {"--report-ip", "224.0.1.40"},
+                                  kGroup,
+                                  kLookupA,
+                                  {{{0x40, 1, kMacBytesA, 0, {224, 0, 1, 40}}, "127.0.0.1"}}},
+                      HostileCase{"ReportsBroadcastInTheSsidReply",
+                                  {"--report-ip=255.255.255.255"},
+                                  "127.0.0.7",
+                                  kSetSsidA,
+                                  {{{0x42, 5, kMacBytesA, 0, {255, 255, 255, 255}}, "127.0.0.7"}}},
+                      HostileCase{"ForeignReplyAfterTheLookupReply",
+                                  {"--foreign-reply", "00-40-96-0a-0b-0d=127.0.0.66",
+                                   "--foreign-delay-ms", "100"},
+                                  kGroup,
+                                  kLookupA,
+                                  {{kLookupReplyA, "127.0.0.1"},
+                                   {{0x40, 1, FromHex("00 40 96 0A 0B 0D"), 0, {127, 0, 0, 66}},
+                                    "127.0.0.1"}}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 }  // namespace

@@ -254,4 +254,55 @@ INSTANTIATE_TEST_SUITE_P(Device, KeptAddress, ::testing::Values(IDYES, IDNO),
                              return std::string(row.param == IDYES ? "Yes" : "No");
                          });
 
+// While the question box is open the window goes on reading datagrams: another
+// device's reply read then must not redirect the SSID, and a readback that
+// reports a group address sends no SSID at all.
+TEST_F(EndToEnd, ForeignReplyReadDuringTheQuestionDoesNotRedirectTheSsid) {
+    DeviceSim sim({"--port", kPortText, "--keep-ip", "--foreign-reply",
+                   "00-40-96-0a-0b-0d=127.0.0.66", "--foreign-delay-ms", "100", "--device",
+                   std::string(kMac) + "=127.0.0.7"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    bool foreignRead = false;
+    RunProgram([&](CZerantDlg& dlg, WindowHandle h) {
+        host.onBox = [&](const BoxRequest& box) {
+            if (box.buttons != BoxButtons::YesNo)
+                return IDOK;
+            // The box is open: let the other device's reply come in.
+            foreignRead = host.RunUntil(
+                [&] { return dlg.m_packet.m_pReply[CDevicePacket::kReplyIpOffset + 3] == 66; },
+                2000);
+            return IDYES;
+        };
+        TypeAndAct(h, false, "127.0.0.9", "home");
+        ASSERT_TRUE(AwaitOutcome(dlg, 0));
+        ASSERT_TRUE(AwaitOutcome(dlg, 1));
+        EXPECT_EQ(host.GetText(h, IDC_IP_ADDRESS), "127.0.0.7");
+    });
+    EXPECT_TRUE(foreignRead) << "the other device's reply did not come while the box was open";
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "Device has a different IP assigned: 127.0.0.7 \nDo you wish to continue?",
+                  "SSID was successfully set"}));
+    const std::vector<std::string> lines = sim.WaitForLogLines(3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(ParseLogLine(lines[2]).to, "127.0.0.7:2887");
+}
+
+TEST_F(EndToEnd, GroupAddressInTheReadbackSendsNoSsid) {
+    DeviceSim sim({"--port", kPortText, "--report-ip", "224.0.1.40", "--device",
+                   std::string(kMac) + "=127.0.0.7"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    RunProgram([&](CZerantDlg& dlg, WindowHandle h) {
+        TypeAndAct(h, false, "127.0.0.7", "home");
+        ASSERT_TRUE(AwaitOutcome(dlg, 0));
+        EXPECT_EQ(host.GetText(h, IDC_IP_ADDRESS), "127.0.0.7");
+        EXPECT_TRUE(dlg.IsItemEnabled(IDC_ACTION));
+        EXPECT_EQ(dlg.m_nState, CZerantDlg::kIdle);
+    });
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Invalid response from device");
+    EXPECT_EQ(host.boxes[0].caption, "Zerant");
+    EXPECT_EQ(sim.WaitForLogLines(3, std::chrono::milliseconds(300)).size(), 2u);
+}
+
 }  // namespace

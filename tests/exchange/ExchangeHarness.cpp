@@ -45,7 +45,9 @@ void ExchangeTest::StartSet(const std::string& ip, const std::string& ssid,
     Click(IDC_ACTION);
 }
 
-void ExchangeTest::Deliver(const Bytes& datagram) {
-    group->Send(dlg->m_socket.LocalPort(), datagram);
+void ExchangeTest::Deliver(const Bytes& datagram, const char* source) {
+    // A socket of its own, bound to the source address, for this datagram.
+    UdpPeer sender(0, source);
+    sender.Send(dlg->m_socket.LocalPort(), datagram);
     ASSERT_EQ(host.PumpSockets(1000), 1) << "the endpoint was not told of the datagram";
 }

@@ -22,6 +22,8 @@ using Datagram = UdpPeer::Datagram;
 // The device the tests address, as a MAC text and as bytes.
 inline constexpr const char* kMac = "00-40-96-0a-0b-0c";
 inline constexpr const char* kMacHex = "00 40 96 0a 0b 0c";
+// The address the device answers from unless a test says otherwise.
+inline constexpr const char* kDeviceIp = "127.0.0.7";
 
 // The main window, opened over the headless host, with a peer joined to the
 // group on the multicast port and a peer on the SET SSID port 2887.
@@ -38,8 +40,9 @@ protected:
     void Ticks(int n);
     void StartLookup(const std::string& mac = kMac);
     void StartSet(const std::string& ip, const std::string& ssid, const std::string& mac = kMac);
-    // Sends a datagram to the endpoint and lets the host deliver it.
-    void Deliver(const Bytes& datagram);
+    // Sends a datagram from the source address (one of 127.0.0.0/8) to the
+    // endpoint and lets the host deliver it.
+    void Deliver(const Bytes& datagram, const char* source = kDeviceIp);
 
     std::string Entry(int id) const { return host.GetText(w, id); }
     bool ActionEnabled() const { return host.IsEnabled(w, IDC_ACTION); }

@@ -50,9 +50,10 @@ TEST_F(ExchangeTest, SecondReadbackDuringTheQuestionAsksAgain) {
                               "Device has a different IP assigned: 127.0.0.10 \nDo you wish to "
                               "continue?",
                           }));
-    // The first question's Yes formats the reply half as it stands after the
-    // box: the second readback.
-    EXPECT_EQ(Entry(IDC_IP_ADDRESS), "127.0.0.10");
+    // Each question goes on with the address it showed: the second one's Yes
+    // shows 127.0.0.10, then the first one's Yes shows 127.0.0.9 again, not
+    // the second readback that the reply half still holds.
+    EXPECT_EQ(Entry(IDC_IP_ADDRESS), "127.0.0.9");
     EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_EQ(dlg->m_bWaiting, 0);
     EXPECT_TRUE(ActionEnabled());

@@ -40,12 +40,18 @@ struct ActionTexts {
     std::string ssid = {};
 };
 
-// What the event brings: its datagram, the answer to a question, the number
-// of ticks.
+// What the event brings: its datagram and the address it comes from, the
+// answer to a question, the number of ticks; a second datagram delivered
+// inside the first box that opens; and, for SSID waiting, the readback that
+// led there (kReply7 when empty; a question it raises is answered Yes).
 struct EventInput {
     Bytes datagram = {};
+    const char* source = kDeviceIp;
     int answer = 0;
     int ticks = 0;
+    Bytes duringBox = {};
+    const char* duringBoxSource = kDeviceIp;
+    Bytes readback = {};
 };
 
 // Everything visible afterwards.
@@ -84,6 +90,8 @@ const std::string kSetSsidHomeRequest =
 const Bytes kReply7 = DeviceReply(kMacHex, "7f 00 00 07");
 const Bytes kReply9 = DeviceReply(kMacHex, "7f 00 00 09");
 const Bytes kForeign = DeviceReply("00 40 96 0a 0b 0d", "7f 00 00 07");
+// Another device's 42-byte reply, with an address of its own.
+const Bytes kForeign66 = DeviceReply("00 40 96 0a 0b 0d", "7f 00 00 42");
 
 Bytes SsidResult(std::uint8_t status) {
     return DeviceReply(kMacHex, "7f 00 00 07", 0x42, status);
@@ -96,6 +104,9 @@ const Box kInvalidMac{'W', "Input Error", "Invalid MAC ID"};
 const Box kInvalidIp{'W', "Input Error", "Invalid IP Address"};
 const Box kQuestion9{'Q', "Configuration Error",
                      "Device has a different IP assigned: 127.0.0.9 \nDo you wish to continue?"};
+const Box kQuestion10{'Q', "Configuration Error",
+                      "Device has a different IP assigned: 127.0.0.10 \nDo you wish to continue?"};
+const Box kInvalidResponse{'W', "Zerant", "Invalid response from device"};
 
 constexpr std::int32_t kIdle = CZerantDlg::kIdle;
 constexpr std::int32_t kLookup = CZerantDlg::kLookup;
@@ -288,6 +299,126 @@ const TransitionCase kCases[] = {
                .limit = 40, .counter = 1, .actionEnabled = true,
                .macEntry = kMac, .ipEntry = "", .ssidEntry = "",
                .boxes = {{'A', "Zerant", "Device does not answer for SET SSID"}}}},
+
+    // The verdict comes only from the address the SET SSID went to; its MAC
+    // field is not looked at.
+    {.name = "SsidVerdictFromAnotherHostIgnored",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(0), .source = "127.0.0.1"},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 3, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home"}},
+    {.name = "LateSetIpAckFromTheOldAddressIgnored",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(0), .source = "127.0.0.7", .answer = IDYES,
+               .readback = kReply9},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 3, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "home"}},
+    {.name = "SsidVerdictFromTheReportedAddressCounts",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = SsidResult(1), .source = "127.0.0.9", .answer = IDYES,
+               .readback = kReply9},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "home",
+               .boxes = {{'W', "Zerant", "SSID update failed: Invalid configuration"}}}},
+    {.name = "SsidVerdictWithAnotherMacFromTheDeviceCounts",
+     .from = From::SsidWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = DeviceReply("00 00 00 00 00 00", "00 00 00 00", 0x42, 0)},
+     .after = {.state = kIdle, .phase = kSsidPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {{'W', "Zerant", "SSID was successfully set"}}}},
+
+    // What is shown and where the SSID goes is the address the question
+    // showed, whatever is read while it is open.
+    {.name = "ForeignDatagramDuringTheQuestionDoesNotRedirectTheSsid",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kReply9, .answer = IDYES,
+               .duringBox = kForeign66, .duringBoxSource = "127.0.0.66"},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 0, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "home",
+               .boxes = {kQuestion9},
+               .unicast = {{"127.0.0.9", kSetSsidHomeRequest}}}},
+    {.name = "ForeignDatagramDuringTheQuestionWithoutSsidShowsTheAskedAddress",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7"},
+     .input = {.datagram = kReply9, .answer = IDYES,
+               .duringBox = kForeign66, .duringBoxSource = "127.0.0.66"},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "",
+               .boxes = {kQuestion9}}},
+    {.name = "NestedQuestionsEachSendToTheAddressTheyShowed",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = kReply9, .answer = IDYES,
+               .duringBox = DeviceReply(kMacHex, "7f 00 00 0a")},
+     .after = {.state = kSet, .phase = kSsidPhase, .waiting = 1,
+               .limit = 40, .counter = 0, .actionEnabled = false,
+               .macEntry = kMac, .ipEntry = "127.0.0.9", .ssidEntry = "home",
+               .boxes = {kQuestion9, kQuestion10},
+               .unicast = {{"127.0.0.10", kSetSsidHomeRequest},
+                           {"127.0.0.9", kSetSsidHomeRequest}}}},
+
+    // A readback that reports a group, broadcast or otherwise no host's
+    // address ends the exchange before any question, and nothing is sent there.
+    {.name = "MulticastReadbackAddressRefused",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = DeviceReply(kMacHex, "e0 00 01 28")},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {kInvalidResponse}}},
+    {.name = "BroadcastReadbackAddressRefusedWithoutSsid",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7"},
+     .input = {.datagram = DeviceReply(kMacHex, "ff ff ff ff")},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "",
+               .boxes = {kInvalidResponse}}},
+    {.name = "ZeroNetworkReadbackAddressRefused",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = DeviceReply(kMacHex, "00 00 00 00")},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {kInvalidResponse}}},
+    {.name = "ReservedReadbackAddressRefused",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7", .ssid = "home"},
+     .input = {.datagram = DeviceReply(kMacHex, "f0 00 00 01")},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "home",
+               .boxes = {kInvalidResponse}}},
+    {.name = "TypedGroupAddressReadBackRefused",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "224.0.1.40", .ssid = "home"},
+     .input = {.datagram = DeviceReply(kMacHex, "e0 00 01 28")},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "224.0.1.40", .ssidEntry = "home",
+               .boxes = {kInvalidResponse}}},
+    {.name = "LastHostBeforeTheGroupsIsUnicast",
+     .from = From::ReadbackWaiting, .event = Event::Datagram,
+     .action = {.getMode = false, .mac = kMac, .ip = "127.0.0.7"},
+     .input = {.datagram = DeviceReply(kMacHex, "df ff ff fe"), .answer = IDNO},
+     .after = {.state = kIdle, .phase = kSetIpPhase, .waiting = 0,
+               .limit = 40, .counter = 3, .actionEnabled = true,
+               .macEntry = kMac, .ipEntry = "127.0.0.7", .ssidEntry = "",
+               .boxes = {{'Q', "Configuration Error",
+                          "Device has a different IP assigned: 223.255.255.254 \nDo you wish to continue?"}}}},
 };
 // clang-format on
 
@@ -309,7 +440,7 @@ protected:
             case From::SsidWaiting:
                 StartSet(c.action.ip, c.action.ssid, c.action.mac);
                 if (c.from == From::SsidWaiting)
-                    Deliver(kReply7);
+                    Deliver(c.input.readback.empty() ? kReply7 : c.input.readback);
                 break;
         }
         group->Drain(20);
@@ -331,7 +462,7 @@ protected:
                 Click(IDC_ACTION);
                 break;
             case Event::Datagram:
-                Deliver(c.input.datagram);
+                Deliver(c.input.datagram, c.input.source);
                 break;
             case Event::Ticks:
                 Ticks(c.input.ticks);
@@ -343,11 +474,19 @@ protected:
 TEST_P(TransitionTable, Row) {
     const TransitionCase& c = GetParam();
     Open();
+    bool inFire = false;
+    bool secondSent = false;
     host.onBox = [&](const BoxRequest& box) {
+        if (inFire && !secondSent && !c.input.duringBox.empty()) {
+            secondSent = true;
+            Deliver(c.input.duringBox, c.input.duringBoxSource);
+        }
         return box.buttons == BoxButtons::YesNo ? c.input.answer : IDOK;
     };
     Reach(c);
+    inFire = true;
     Fire(c);
+    EXPECT_EQ(secondSent, !c.input.duringBox.empty()) << "no box opened for the second datagram";
 
     const Effects& after = c.after;
     EXPECT_EQ(dlg->m_nState, after.state);

@@ -257,6 +257,16 @@ TEST_F(CDeviceSocketTest, ReplyFromAnySenderReachesTheOwnerAndTheReplyHalf) {
     EXPECT_EQ(socket.m_nLastRecvLen, 42);
 }
 
+TEST_F(CDeviceSocketTest, ReceiveRecordsTheSendersAddressAndAFailureForgetsIt) {
+    CDeviceSocket& socket = AfterFirstRequest("");
+    UdpPeer device(0, "127.0.0.9");
+    device.Send(socket.LocalPort(), Request(42, 0x42));
+    ASSERT_TRUE(host.RunUntil([&] { return owner.results.size() == 1; }, 1000));
+    EXPECT_EQ(Bytes(socket.m_abLastRecvAddr, socket.m_abLastRecvAddr + 4), (Bytes{127, 0, 0, 9}));
+    EXPECT_EQ(socket.DoReceive(), -1);  // nothing waits
+    EXPECT_EQ(Bytes(socket.m_abLastRecvAddr, socket.m_abLastRecvAddr + 4), Bytes(4, 0));
+}
+
 TEST_F(CDeviceSocketTest, LongReplyKeepsItsFirst2048BytesAndFails) {
     CDeviceSocket& socket = AfterFirstRequest("Debug=1\n");
     Bytes reply(3000);

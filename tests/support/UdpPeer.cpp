@@ -19,7 +19,7 @@ void Check(bool ok, const char* what) {
 
 }  // namespace
 
-UdpPeer::UdpPeer(unsigned port) {
+UdpPeer::UdpPeer(unsigned port, const char* address) {
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     Check(m_fd >= 0, "socket");
     const int on = 1;
@@ -33,6 +33,10 @@ UdpPeer::UdpPeer(unsigned port) {
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<std::uint16_t>(port));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (address) {
+        errno = EINVAL;
+        Check(inet_pton(AF_INET, address, &local.sin_addr) == 1, "inet_pton");
+    }
     Check(::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0, "bind");
     socklen_t size = sizeof local;
     Check(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) == 0, "getsockname");
@@ -88,6 +92,9 @@ std::optional<UdpPeer::Datagram> UdpPeer::Receive(std::chrono::milliseconds time
         return std::nullopt;
     d.bytes.resize(static_cast<std::size_t>(got));
     d.sourcePort = ntohs(from.sin_port);
+    char sender[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+    d.source = sender;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != IPPROTO_IP)
             continue;

@@ -17,11 +17,13 @@ public:
         Bytes bytes;
         int ttl = -1;  // -1: not reported
         unsigned sourcePort = 0;
+        std::string source;       // the sender's dotted address
         std::string destination;  // empty: not reported
     };
 
-    // Bound to any address on the port (0: one the system chooses).
-    explicit UdpPeer(unsigned port = 0);
+    // Bound to the address (any when null; another of 127.0.0.0/8 sends from
+    // there) on the port (0: one the system chooses).
+    explicit UdpPeer(unsigned port = 0, const char* address = nullptr);
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "DeviceMessage.h"
 
@@ -11,6 +12,12 @@ namespace devicesim {
 namespace {
 
 const Ipv4Address kGroup{{224, 0, 1, 40}};
+
+in_addr ToInAddr(const Ipv4Address& address) {
+    in_addr out{};
+    std::memcpy(&out.s_addr, address.bytes.data(), sizeof out.s_addr);
+    return out;
+}
 
 std::string Sender(const Datagram& datagram) {
     return Ipv4Address::FromInAddr(datagram.from.sin_addr).ToString() + ":" +
@@ -102,13 +109,13 @@ void DeviceSimulator::TakeAddress(EmulatedDevice& device, const Ipv4Address& add
     device.ip = address;
 }
 
-std::optional<Answer> DeviceSimulator::Handle(const Datagram& datagram) {
+std::vector<Answer> DeviceSimulator::Handle(const Datagram& datagram) {
     std::string whyNot;
     const auto request = DecodeRequest(datagram.bytes, whyNot);
     if (!request) {
         Report("ignored " + std::to_string(datagram.bytes.size()) + " bytes from " +
                Sender(datagram) + ": " + whyNot);
-        return std::nullopt;
+        return {};
     }
     const std::string what = std::string(Name(request->type)) + " for " +
                              request->device.ToString() + " from " + Sender(datagram);
@@ -117,16 +124,16 @@ std::optional<Answer> DeviceSimulator::Handle(const Datagram& datagram) {
                      [&](const EmulatedDevice& d) { return d.mac == request->device; });
     if (device == m_devices.end()) {
         Report("ignored " + what + ": no such device here");
-        return std::nullopt;
+        return {};
     }
     if (const std::string misdirected = Misdirected(datagram, request->type, *device);
         !misdirected.empty()) {
         Report("ignored " + what + ": " + misdirected);
-        return std::nullopt;
+        return {};
     }
     if (m_options.silent || device->silent) {
         Report("silent, not acting on " + what);
-        return std::nullopt;
+        return {};
     }
 
     ReplyFields reply;
@@ -139,7 +146,7 @@ std::optional<Answer> DeviceSimulator::Handle(const Datagram& datagram) {
             break;
         case RequestType::SetIp:
             TakeAddress(*device, request->ip);
-            return std::nullopt;
+            return {};
         case RequestType::SetSsid:
             device->ssid = request->ssid;
             Report(device->mac.ToString() + " stores the SSID '" + Printable(device->ssid) + "'");
@@ -148,9 +155,34 @@ std::optional<Answer> DeviceSimulator::Handle(const Datagram& datagram) {
             reply.status = m_options.ssidStatus;
             break;
     }
-    reply.ip = device->ip;
-    Report("answering " + what + " with address " + device->ip.ToString());
-    return Answer{datagram.localPort, datagram.from, EncodeReply(reply)};
+    reply.ip = m_options.reportIp.value_or(device->ip);
+    Report("answering " + what + " with address " + reply.ip.ToString());
+    std::vector<Answer> answers;
+    answers.push_back({datagram.localPort, datagram.from, EncodeReply(reply), {}, 0});
+    if (request->type == RequestType::SetSsid) {
+        // A device answers from its own address, the one it was asked at
+        // (a group is nobody's source: then the system chooses).
+        if (!Ipv4Address::FromInAddr(datagram.to).IsMulticast())
+            answers.back().from = datagram.to;
+        if (m_options.ssidReplyFrom)
+            answers.back().from = ToInAddr(*m_options.ssidReplyFrom);
+        Report("sending the SET SSID reply from " +
+               Ipv4Address::FromInAddr(answers.back().from).ToString());
+    }
+    if (request->type == RequestType::Lookup && m_options.foreignReply) {
+        ReplyFields foreign = reply;
+        foreign.device = m_options.foreignReply->mac;
+        foreign.ip = m_options.foreignReply->ip;
+        Report("then a lookup reply of " + foreign.device.ToString() + " with address " +
+               foreign.ip.ToString() + " to " + Sender(datagram) + " " +
+               std::to_string(m_options.foreignDelayMs) + " ms later");
+        answers.push_back({datagram.localPort,
+                           datagram.from,
+                           EncodeReply(foreign),
+                           {},
+                           m_options.foreignDelayMs});
+    }
+    return answers;
 }
 
 }  // namespace devicesim

@@ -15,11 +15,14 @@
 
 namespace devicesim {
 
-// A datagram to send from the socket on localPort.
+// A datagram to send from the socket on localPort, from the source address
+// (0: the system's choice), laterMs after the answers' usual delay.
 struct Answer {
     std::uint16_t localPort{};
     sockaddr_in to{};
     std::vector<std::uint8_t> bytes;
+    in_addr from{};
+    unsigned laterMs = 0;
 };
 
 // The devices and how they act on each datagram; no sockets here. Reports
@@ -30,7 +33,8 @@ public:
 
     // Puts the devices' first addresses in place (see AddressAssigner).
     bool TakeInitialAddresses(std::string& error);
-    std::optional<Answer> Handle(const Datagram& datagram);
+    // The answers to one datagram, in the order they fall due.
+    std::vector<Answer> Handle(const Datagram& datagram);
 
 private:
     // Why a request for device that arrived as datagram is not for it, or "".

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace devicesim {
 
@@ -47,10 +48,14 @@ void EventLoop::ReadAll(UdpEndpoint& endpoint) {
     std::string error;
     while (endpoint.Receive(datagram, error)) {
         m_log.Write(datagram);
-        if (auto answer = m_simulator.Handle(datagram)) {
-            const auto due =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delayMs);
-            m_pending.push_back({due, std::move(*answer)});
+        for (Answer& answer : m_simulator.Handle(datagram)) {
+            const auto due = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(m_delayMs + answer.laterMs);
+            // Kept in the order they fall due.
+            auto at = m_pending.end();
+            while (at != m_pending.begin() && std::prev(at)->due > due)
+                --at;
+            m_pending.insert(at, {due, std::move(answer)});
         }
     }
     if (!error.empty())
@@ -63,7 +68,7 @@ void EventLoop::SendDue() {
         const Answer& answer = m_pending.front().answer;
         std::string error;
         UdpEndpoint* endpoint = EndpointOn(answer.localPort);
-        if (endpoint && !endpoint->Send(answer.to, answer.bytes, error)) {
+        if (endpoint && !endpoint->Send(answer.to, answer.bytes, answer.from, error)) {
             std::fprintf(stderr, "zerant-devicesim: %s\n", error.c_str());
         }
         m_pending.pop_front();

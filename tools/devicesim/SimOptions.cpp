@@ -28,7 +28,8 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
 }
 
 // MAC=IP, then any of ",silent" and ",keep-ip" for this device alone.
-std::optional<DeviceConfig> ParseDevice(std::string_view text) {
+// anyAddress: the IP may be one no device could take (a group, 0.0.0.0, ...).
+std::optional<DeviceConfig> ParseDevice(std::string_view text, bool anyAddress = false) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
@@ -36,7 +37,7 @@ std::optional<DeviceConfig> ParseDevice(std::string_view text) {
     std::string_view rest = text.substr(equals + 1);
     const std::size_t comma = std::min(rest.find(','), rest.size());
     const auto ip = Ipv4Address::Parse(rest.substr(0, comma));
-    if (!mac || !ip || !ip->IsUsableByDevice())
+    if (!mac || !ip || (!anyAddress && !ip->IsUsableByDevice()))
         return std::nullopt;
     DeviceConfig device{*mac, *ip};
     rest.remove_prefix(comma);
@@ -64,6 +65,10 @@ enum LongOnly : int {
     kAssignAddresses,
     kAllowHostNetwork,
     kVersion,
+    kSsidReplyFrom,
+    kReportIp,
+    kForeignReply,
+    kForeignDelayMs,
     kInterface,
 };
 
@@ -82,6 +87,10 @@ const option kLongOptions[] = {
     {"allow-host-network", no_argument, nullptr, kAllowHostNetwork},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"ssid-reply-from", required_argument, nullptr, kSsidReplyFrom},
+    {"report-ip", required_argument, nullptr, kReportIp},
+    {"foreign-reply", required_argument, nullptr, kForeignReply},
+    {"foreign-delay-ms", required_argument, nullptr, kForeignDelayMs},
     {"interface", required_argument, nullptr, kInterface},
     {nullptr, 0, nullptr, 0},
 };
@@ -132,6 +141,18 @@ const NumberOption kNumberOptions[] = {
      [](SimOptions& o, unsigned long v) { o.replyKind = static_cast<std::uint8_t>(v); }},
     {kDelayMs, 0, 60000,
      [](SimOptions& o, unsigned long v) { o.delayMs = static_cast<unsigned>(v); }},
+    {kForeignDelayMs, 0, 60000,
+     [](SimOptions& o, unsigned long v) { o.foreignDelayMs = static_cast<unsigned>(v); }},
+};
+
+struct AddressOption {
+    int value;
+    std::optional<Ipv4Address> SimOptions::*member;
+};
+
+const AddressOption kAddressOptions[] = {
+    {kSsidReplyFrom, &SimOptions::ssidReplyFrom},
+    {kReportIp, &SimOptions::reportIp},
 };
 
 struct FlagOption {
@@ -193,6 +214,7 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
     while ((c = getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr)) != -1) {
         const FlagOption* flag = Find(kFlagOptions, c);
         const NumberOption* numeric = Find(kNumberOptions, c);
+        const AddressOption* address = Find(kAddressOptions, c);
         if (c == '?' || c == ':') {
             error = RefusalMessage(c, args[optind - 1]);
             return ParseOutcome::Error;
@@ -206,6 +228,24 @@ ParseOutcome ParseSimOptions(int argc, const char* const* argv, SimOptions& opti
             if (!ReadNumber(OptionName(c), optarg, numeric->min, numeric->max, number, error))
                 return ParseOutcome::Error;
             numeric->store(options, number);
+        } else if (address) {
+            const auto ip = Ipv4Address::Parse(optarg);
+            if (!ip) {
+                error = OptionName(c) + " needs an IPv4 address, as in 127.0.0.99, got '" + optarg +
+                        "'";
+                return ParseOutcome::Error;
+            }
+            options.*(address->member) = *ip;
+        } else if (c == kForeignReply) {
+            const auto device = ParseDevice(optarg, true);
+            if (!device) {
+                error = std::string(
+                            "--foreign-reply needs MAC=IP, as in "
+                            "00-40-96-0a-0b-0d=127.0.0.66, got '") +
+                        optarg + "'";
+                return ParseOutcome::Error;
+            }
+            options.foreignReply = *device;
         } else if (c == 'h') {
             return ParseOutcome::Help;
         } else if (c == kVersion) {
@@ -283,6 +323,21 @@ the one this command opens a shell in:
                          from=ADDR:PORT to=ADDR:PORT ttl=N len=N data=HEX BYTES
       --assign-addresses add each device address outside 127.0.0.0/8 to lo as
                          a /32, so that unicasts to it arrive; follows SET IP
+      --ssid-reply-from ADDR
+                         send every SET SSID reply from ADDR (an address of
+                         this namespace, such as 127.0.0.99) instead of from
+                         the address the request was sent to
+      --report-ip ADDR   report ADDR at 38 to 41 of every reply instead of the
+                         device's own address; any address, 224.0.1.40,
+                         0.0.0.0 and 255.255.255.255 included
+      --foreign-reply MAC=IP
+                         after each lookup reply, send the same requester a
+                         42-byte lookup reply of another device, MAC at 10
+                         and IP (any address) at 38, from the system's choice
+                         of source address, --foreign-delay-ms later
+      --foreign-delay-ms N
+                         wait N ms (0 to 60000, default 300) after a lookup
+                         reply before the --foreign-reply datagram
       --interface NAME   join 224.0.1.40 on interface NAME instead of lo: the
                          device sits on that link (a veth link of a private
                          namespace; refused in any other namespace)
@@ -309,7 +364,8 @@ Behaviour of each device:
   SET SSID (kind 0x42, opcode 5, element type B4 00 and length L, both
     little-endian, length word 20 + L) for its MAC: stores the value without
     one trailing 00 pad byte and replies with 42 bytes: kind --reply-kind,
-    opcode 5, its MAC at 10, status --ssid-status at 16, its address at 38.
+    opcode 5, its MAC at 10, status --ssid-status at 16, its address at 38,
+    sent from the address the request was sent to (or --ssid-reply-from).
   A unicast request counts only when sent to the device's current address;
   a multicast one only when sent to 224.0.1.40.
   Every other datagram (other MACs, unknown kinds, wrong sizes, a length word

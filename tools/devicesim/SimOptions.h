@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct SimOptions {
     std::string logPath;
     bool assignAddresses = false;
     bool allowHostNetwork = false;
+    // Source address of every SET SSID reply; unset: the address the request
+    // was sent to, as a device at that address would answer.
+    std::optional<Ipv4Address> ssidReplyFrom;
+    // The address every reply reports at 38 to 41, whatever the device's own.
+    std::optional<Ipv4Address> reportIp;
+    // Another device that answers each lookup reply, foreignDelayMs later,
+    // with a 42-byte lookup reply of its own to the same requester.
+    std::optional<DeviceConfig> foreignReply;
+    unsigned foreignDelayMs = 300;
     std::string interfaceName;  // the interface to join the group on; empty: lo
 };
 

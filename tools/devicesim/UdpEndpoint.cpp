@@ -99,10 +99,27 @@ bool UdpEndpoint::Receive(Datagram& datagram, std::string& error) {
     return true;
 }
 
-bool UdpEndpoint::Send(const sockaddr_in& to, std::span<const std::uint8_t> bytes,
+bool UdpEndpoint::Send(const sockaddr_in& to, std::span<const std::uint8_t> bytes, in_addr from,
                        std::string& error) {
-    const ssize_t sent = sendto(m_fd, bytes.data(), bytes.size(), 0,
-                                reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    iovec buffer{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in*>(&to);
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &buffer;
+    message.msg_iovlen = 1;
+    if (from.s_addr != 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst = from;
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    const ssize_t sent = sendmsg(m_fd, &message, 0);
     if (sent == static_cast<ssize_t>(bytes.size()))
         return true;
     error = sent < 0 ? SystemError("sendto") : "sendto: short send";

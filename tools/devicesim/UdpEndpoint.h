@@ -37,7 +37,10 @@ public:
 
     // Reads one datagram, whatever its size. False when none waits or on error.
     bool Receive(Datagram& datagram, std::string& error);
-    bool Send(const sockaddr_in& to, std::span<const std::uint8_t> bytes, std::string& error);
+    // Sends from the source address when it is not 0 (it must be an address
+    // of this host), else from the system's choice.
+    bool Send(const sockaddr_in& to, std::span<const std::uint8_t> bytes, in_addr from,
+              std::string& error);
 
 private:
     UdpEndpoint(int fd, std::uint16_t port) : m_fd(fd), m_port(port) {}

@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# End to end under Wine: Zerant.exe on Xvfb, driven by xdotool, against the
+# Linux device emulator; then zerant-cli.exe get and set. Run by
+# scripts/test-windows.sh inside its private network namespace, with its Wine
+# prefix and server:   e2e-windows.sh BUILD_DIR ARTIFACT_DIR
+# Screenshots and the emulator's logs are kept in ARTIFACT_DIR.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$2"
+build=$(cd "$1" && pwd)
+art=$(cd "$2" && pwd)
+sim="$top/build/tools/devicesim/zerant-devicesim"
+
+# Never outside a private network namespace: Wine's sockets would be real.
+if ip -o link show | awk -F': ' '{print $2}' | grep -qvx lo; then
+    echo "e2e-windows.sh: refusing to run outside a private network namespace" >&2
+    exit 2
+fi
+: "${WINEPREFIX:?run through scripts/test-windows.sh}"
+
+rm -rf "$art"
+mkdir -p "$art"
+app="$art/app"
+mkdir -p "$app"
+cp "$build/hosts/win32/Zerant.exe" "$build/hosts/win32/Zerant.html" "$build/cli/zerant-cli.exe" \
+   "$build/tests/win32/DialogPeek.exe" "$app/"
+cd "$app"
+
+failures=0
+passes=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "passed: $*"; passes=$((passes + 1)); }
+
+Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:71
+simpid=""
+zerant=""
+cleanup() {
+    [ -n "$zerant" ] && kill "$zerant" 2>/dev/null || true
+    [ -n "$simpid" ] && kill "$simpid" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X71 ] && break; sleep 0.1; done
+
+peek() { ZERANT_DESKTOP=$desktop WINEDEBUG=-all timeout 20 wine DialogPeek.exe "$@" 2>/dev/null | tr -d '\r'; }
+shot() { xwd -root -silent | convert xwd:- "$art/$1.png"; }
+# Waits until CONDITION (a command) succeeds, at most $1 tenths of a second.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+start_sim() {  # LOG [emulator options]
+    local log=$1
+    shift
+    # Addresses that an earlier emulator gave its devices stay on lo.
+    ip -4 addr flush dev lo scope global 2>/dev/null || true
+    "$sim" --device 00-40-96-0a-0b-0c=10.0.0.7 --assign-addresses --log "$art/$log" "$@" \
+        >>"$art/devicesim.out" 2>&1 &
+    simpid=$!
+    sleep 0.3
+}
+stop_sim() { kill "$simpid" 2>/dev/null || true; wait "$simpid" 2>/dev/null || true; simpid=""; }
+# Each window gets a desktop of its own, so that no window of an earlier
+# start can be taken for it.
+runs=0
+desktop=zerant0
+start_zerant() {
+    runs=$((runs + 1))
+    desktop=zerant$runs
+    timeout 120 wine explorer /desktop=$desktop,800x600 Zerant.exe >/dev/null 2>&1 &
+    zerant=$!
+    wait_for 300 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
+}
+gone() { ! peek where Zerant 1001; }
+stop_zerant() {
+    xdotool key alt+x  # Exit
+    if ! wait_for 100 gone; then
+        fail "Exit did not close the window"
+        timeout 20 wine taskkill /F /IM Zerant.exe >/dev/null 2>&1 || true
+    fi
+    kill "$zerant" 2>/dev/null || true
+    wait "$zerant" 2>/dev/null || true
+    zerant=""
+}
+click() {  # CONTROL_ID
+    local xy
+    xy=$(peek where Zerant "$1")
+    xdotool mousemove $xy click 1
+    sleep 0.2
+}
+# Types TEXT into the entry CONTROL_ID in place of what it holds.
+enter() {  # CONTROL_ID TEXT
+    click "$1"
+    xdotool key End shift+Home
+    xdotool type --delay 30 "$2"
+}
+text_is() { [ "$(peek text Zerant "$1")" = "$2" ]; }
+box_is() { [ "$(peek box Zerant)" = "$1" ]; }
+
+# 1. A lookup: the request's bytes and TTL in the emulator's log, the
+#    address in the IP entry.
+start_sim lookup.log
+if start_zerant; then
+    enter 1001 0a0b0c
+    xdotool key Return
+    if wait_for 50 text_is 1005 10.0.0.7; then
+        pass "lookup shows 10.0.0.7"
+    else
+        fail "lookup: the IP entry shows '$(peek text Zerant 1005)'"
+    fi
+    text_is 1001 00-40-96-0a-0b-0c || fail "the MAC entry is not normalised"
+    sleep 0.3
+    shot zerant-lookup
+    if grep -q 'to=224.0.1.40:2887 ttl=255 len=17 data=00 11 40 01 00 40 96 0A 0B 0C 00 00 00 00 00 00 01' \
+        "$art/lookup.log"; then
+        pass "lookup request bytes and TTL 255"
+    else
+        fail "lookup request not as expected: $(cat "$art/lookup.log")"
+    fi
+
+    # 2. A set exchange with an SSID.
+    click 1019
+    enter 1005 10.0.0.42
+    enter 1015 HomeNet
+    xdotool key Return
+    if wait_for 80 box_is "SSID was successfully set"; then
+        pass "set exchange: SSID was successfully set"
+    else
+        fail "set exchange: box '$(peek box Zerant)'"
+    fi
+    shot zerant-set
+    xdotool key Return  # closes the box
+    wait_for 30 text_is 1005 10.0.0.42 || fail "set: the IP entry shows '$(peek text Zerant 1005)'"
+    grep -q 'to=10.0.0.42:2887 .*48 6F 6D 65 4E 65 74' "$art/lookup.log" ||
+        fail "no SET SSID with HomeNet reached the device"
+    stop_zerant
+fi
+stop_sim
+
+# 3. UDP_PORT in the registry moves the multicast; as a string it counts as
+#    missing.
+key='HKCU\Software\Velmora Systems\Zerant\1.01.013'
+for case in "REG_DWORD 3000 3000" "REG_SZ 3000 2887"; do
+    set -- $case
+    timeout 60 wine reg add "$key" /v UDP_PORT /t "$1" /d "$2" /f >/dev/null 2>&1
+    start_sim "port-$1.log" --port "$3"
+    if start_zerant; then
+        enter 1001 0a0b0c
+        xdotool key Return
+        wait_for 50 text_is 1005 10.0.0.7 || fail "UDP_PORT $1 $2: no address"
+        shot "zerant-port-$1"
+        grep -q "to=224.0.1.40:$3 ttl=255" "$art/port-$1.log" &&
+            pass "UDP_PORT as $1 \"$2\": multicast to port $3" ||
+            fail "UDP_PORT as $1 \"$2\": not sent to port $3"
+        stop_zerant
+    fi
+    stop_sim
+done
+timeout 60 wine reg delete "$key" /v UDP_PORT /f >/dev/null 2>&1 || true
+
+# 4. zerant-cli.exe get and set.
+start_sim cli.log
+got=$(timeout 60 wine zerant-cli.exe get 0a0b0c 2>"$art/cli-get.err" | tr -d '\r')
+[ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe get" || fail "zerant-cli.exe get printed '$got'"
+# The interface chosen by its address; a name is refused before anything is sent.
+got=$(timeout 60 wine zerant-cli.exe --interface 127.0.0.1 get 0a0b0c 2>"$art/cli-if.err" |
+    tr -d '\r')
+[ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe --interface 127.0.0.1 get" ||
+    fail "zerant-cli.exe --interface 127.0.0.1 get printed '$got' ($(cat "$art/cli-if.err"))"
+got=$(timeout 60 wine zerant-cli.exe --all-interfaces get 0a0b0c 2>"$art/cli-all.err" |
+    tr -d '\r')
+[ "$got" = 10.0.0.7 ] && pass "zerant-cli.exe --all-interfaces get" ||
+    fail "zerant-cli.exe --all-interfaces get printed '$got' ($(cat "$art/cli-all.err"))"
+status=0
+timeout 60 wine zerant-cli.exe --interface eth9 get 0a0b0c >/dev/null 2>"$art/cli-eth9.err" ||
+    status=$?
+refused=$(tr -d '\r' <"$art/cli-eth9.err")
+case "$status:$refused" in
+    2:*'--interface eth9: on Windows the interface is chosen by its address'*)
+        pass "zerant-cli.exe --interface eth9 refused" ;;
+    *) fail "zerant-cli.exe --interface eth9: exit $status, printed '$refused'" ;;
+esac
+set_out=$(timeout 60 wine zerant-cli.exe set 0a0b0c 10.0.0.43 --ssid Office --yes --json \
+    2>"$art/cli-set.err" | tr -d '\r')
+case "$set_out" in
+    '{"command":"set","mac":"00-40-96-0a-0b-0c","requestedIp":"10.0.0.43","ssid":"Office","ip":"10.0.0.43","result":"ok",'*)
+        pass "zerant-cli.exe set" ;;
+    *) fail "zerant-cli.exe set printed '$set_out'" ;;
+esac
+grep -q 'to=10.0.0.43:2887 .*4F 66 66 69 63 65' "$art/cli.log" || fail "zerant-cli.exe set sent no SSID"
+
+# A list on standard input, with Windows line ends, read as bytes: a CR kept
+# in the SSID would be refused, a Ctrl+Z would end the list.
+batch_out=$(printf 'mac,ip,ssid\r\n0a0b0c,10.0.0.44,Lab\x1a\r\n0a0b0c,10.0.0.45,\r\n' |
+    timeout 60 wine zerant-cli.exe batch - --yes --json 2>"$art/cli-batch.err" | tr -d '\r')
+case "$batch_out" in
+    *'"line":2,'*'"ip":"10.0.0.44","result":"ok"'*'"line":3,'*'"ip":"10.0.0.45","result":"ok"'*)
+        pass "zerant-cli.exe batch from standard input" ;;
+    *) fail "zerant-cli.exe batch - printed '$batch_out'" ;;
+esac
+
+# Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) while a batch
+# waits on a device that never answers: the row in flight is reported as
+# interrupted, no further row is started, exit 130.
+stop_sim
+printf 'mac,ip\n0a0b0d,10.0.0.46\n0a0b0d,10.0.0.47\n0a0b0d,10.0.0.48\n0a0b0d,10.0.0.49\n' >silent.csv
+timeout 60 wine zerant-cli.exe batch silent.csv --yes --json >"$art/cli-int.out" 2>"$art/cli-int.err" &
+cli=$!
+sleep 3
+kill -INT "$cli" 2>/dev/null || true
+status=0
+wait "$cli" || status=$?
+int_out=$(tr -d '\r' <"$art/cli-int.out")
+case "$status:$int_out" in
+    130:*'"result":"interrupted"'*) pass "zerant-cli.exe batch interrupted by Ctrl+C" ;;
+    *) fail "zerant-cli.exe batch after Ctrl+C: exit $status, printed '$int_out'" ;;
+esac
+case "$int_out" in
+    *10.0.0.49*) fail "zerant-cli.exe went on after Ctrl+C: '$int_out'" ;;
+esac
+
+# A request that cannot be sent: without the multicast route there is no way
+# to the group. The system's message is shown and the exit status is 6.
+ip route del 224.0.0.0/4 dev lo
+status=0
+timeout 60 wine zerant-cli.exe get 0a0b0c >/dev/null 2>"$art/cli-unsent.err" || status=$?
+ip route add 224.0.0.0/4 dev lo src 127.0.0.1
+unsent=$(tr -d '\r' <"$art/cli-unsent.err")
+case "$status:$unsent" in
+    *'Unknown error'*) fail "zerant-cli.exe get without a route gave no message: '$unsent'" ;;
+    6:*'cannot send the lookup request to 224.0.1.40:2887: '[A-Za-z]*) pass "zerant-cli.exe get unsendable" ;;
+    *) fail "zerant-cli.exe get without a route: exit $status, printed '$unsent'" ;;
+esac
+
+echo "e2e-windows: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
