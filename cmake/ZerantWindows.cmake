@@ -6,6 +6,8 @@ set(CMAKE_INSTALL_MANDIR doc)
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/hosts/win32 ${PROJECT_BINARY_DIR}/hosts/win32)
 add_subdirectory(${PROJECT_SOURCE_DIR}/cli ${PROJECT_BINARY_DIR}/cli)
+# The baseline of the start-up benchmark (scripts/bench-windows.sh).
+add_subdirectory(${PROJECT_SOURCE_DIR}/bench/win32 ${PROJECT_BINARY_DIR}/bench/win32)
 
 if(ZERANT_BUILD_TESTS)
     enable_testing()

@@ -3,9 +3,11 @@
 # baseline measured in the same run. Benchmarks that send datagrams run inside
 # a private network namespace of their own (scripts/netns-run).
 #   scripts/bench.sh            all benchmarks
-#   scripts/bench.sh NAME...    only those named: endpoint_receive cli batch batch_memory
-#                               soak startup fuzz
+#   scripts/bench.sh NAME...    only those named: endpoint_receive cli batch batch_memory soak
+#                               startup fuzz windows
 # "fuzz" runs each fuzz target for 60 seconds (scripts/fuzz.sh --long 60).
+# "windows" (run by default once the Windows program is built in build-win)
+# is Zerant.exe's start-up under Wine (scripts/bench-windows.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
@@ -13,6 +15,9 @@ build="$top/build"
 names=("$@")
 if [ "${#names[@]}" -eq 0 ]; then
     names=(endpoint_receive cli batch batch_memory soak startup)
+    if [ -f "$top/build-win/x86_64/bench/win32/MinimalDialog.exe" ]; then
+        names+=(windows)
+    fi
 fi
 
 "$top/scripts/install-deps.sh"
@@ -33,6 +38,9 @@ for name in "${names[@]}"; do
             ;;
         fuzz)
             "$top/scripts/fuzz.sh" --long 60
+            ;;
+        windows)
+            "$top/scripts/bench-windows.sh" "$top/build-win/x86_64"
             ;;
         *)
             echo "bench.sh: no benchmark named $name" >&2
