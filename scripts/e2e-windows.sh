@@ -194,9 +194,11 @@ esac
 grep -q 'to=10.0.0.43:2887 .*4F 66 66 69 63 65' "$art/cli.log" || fail "zerant-cli.exe set sent no SSID"
 
 # A list on standard input, with Windows line ends, read as bytes: a CR kept
-# in the SSID would be refused, a Ctrl+Z would end the list.
+# in the SSID would be refused, a Ctrl+Z would end the list. Both rows address
+# one device, so they run one after another (--jobs 1): run side by side, the
+# second would move the device away from the first row's address.
 batch_out=$(printf 'mac,ip,ssid\r\n0a0b0c,10.0.0.44,Lab\x1a\r\n0a0b0c,10.0.0.45,\r\n' |
-    timeout 60 wine zerant-cli.exe batch - --yes --json 2>"$art/cli-batch.err" | tr -d '\r')
+    timeout 60 wine zerant-cli.exe batch - --jobs 1 --yes --json 2>"$art/cli-batch.err" | tr -d '\r')
 case "$batch_out" in
     *'"line":2,'*'"ip":"10.0.0.44","result":"ok"'*'"line":3,'*'"ip":"10.0.0.45","result":"ok"'*)
         pass "zerant-cli.exe batch from standard input" ;;
@@ -205,10 +207,11 @@ esac
 
 # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) while a batch
 # waits on a device that never answers: the row in flight is reported as
-# interrupted, no further row is started, exit 130.
+# interrupted, no further row is started, exit 130. One row at a time
+# (--jobs 1), so that the rows after the one in flight are still to come.
 stop_sim
 printf 'mac,ip\n0a0b0d,10.0.0.46\n0a0b0d,10.0.0.47\n0a0b0d,10.0.0.48\n0a0b0d,10.0.0.49\n' >silent.csv
-timeout 60 wine zerant-cli.exe batch silent.csv --yes --json >"$art/cli-int.out" 2>"$art/cli-int.err" &
+timeout 60 wine zerant-cli.exe batch silent.csv --jobs 1 --yes --json >"$art/cli-int.out" 2>"$art/cli-int.err" &
 cli=$!
 sleep 3
 kill -INT "$cli" 2>/dev/null || true
