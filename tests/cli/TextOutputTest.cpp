@@ -127,8 +127,10 @@ TEST(CliOutput, ManPageDocumentsEveryJsonKeyAndResult) {
     ASSERT_TRUE(page);
     std::vector<std::string> lines;
     for (std::string line; std::getline(page, line);) {
+        // Dropping the backslash of "\-" leaves the hyphen (an erase, which
+        // GCC 12's Release build compiles without its false -Wrestrict).
         for (std::size_t at; (at = line.find("\\-")) != std::string::npos;)
-            line.replace(at, 2, "-");
+            line.erase(at, 1);
         lines.push_back(line);
     }
     // The names in a one-line object whose values hold no ":" after a quote.
