@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kDefaultRepetitions = 20;
 constexpr int kRows = 254;
-constexpr int kSilentRows = 25;
 constexpr const char* kJobs = "32";
 
 std::string Mac(int site, int n) {

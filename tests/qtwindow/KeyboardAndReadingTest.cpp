@@ -75,7 +75,7 @@ protected:
     QWidget* Control(int id) const { return Main()->Control(id); }
     // Runs the window; drive runs once it is shown, framed and active.
     void Run(std::function<void(QWidget*)> drive) {
-        WhenModalOpens(nullptr, [this, drive](QWidget* window) {
+        WhenModalOpens(nullptr, [drive](QWidget* window) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return window->windowHandle()->frameMargins().top() > 0; }, 5000));
