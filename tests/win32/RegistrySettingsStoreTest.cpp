@@ -1,5 +1,7 @@
 // The registry store and the start-up's and endpoint's readings over it,
-// under Wine, below a key of the test's own in HKEY_CURRENT_USER.
+// under Wine, below a key of each test's own in HKEY_CURRENT_USER: ctest runs
+// the tests side by side in one Wine prefix, so a shared key would be deleted
+// by one test's set-up while another reads it.
 
 #include <gtest/gtest.h>
 
@@ -18,22 +20,25 @@
 
 namespace {
 
-const char* const kRoot = "Software\\ZerantRegistryTest";
+std::string TestRoot() {
+    return std::string("Software\\ZerantRegistryTest\\") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
+        RegDeleteTreeA(HKEY_CURRENT_USER, m_root.c_str());
         HKEY root = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &root, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, m_root.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &root, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(root);
     }
-    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kRoot); }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, m_root.c_str()); }
 
-    static std::string Full(const std::string& app) {
-        return std::string(kRoot) + "\\Velmora Systems\\" + app + "\\1.01.013";
+    std::string Full(const std::string& app) const {
+        return m_root + "\\Velmora Systems\\" + app + "\\1.01.013";
     }
     static bool Exists(const std::string& path) {
         HKEY key = nullptr;
@@ -52,8 +57,8 @@ protected:
         }
         return values;
     }
-    static void Put(const std::string& app, const char* name, DWORD type,
-                    const std::vector<unsigned char>& data) {
+    void Put(const std::string& app, const char* name, DWORD type,
+             const std::vector<unsigned char>& data) {
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Full(app).c_str(), 0, nullptr, 0,
                                   KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -62,7 +67,8 @@ protected:
         RegCloseKey(key);
     }
 
-    RegistrySettingsStore store{kRoot};
+    const std::string m_root = TestRoot();
+    RegistrySettingsStore store{m_root};
 };
 
 struct ValueCase {
@@ -139,7 +145,7 @@ TEST_F(RegistryTest, MissingKeyIsNotCreatedAndHasTheSystemsText) {
     const SettingsOpen open = store.OpenSection({"Velmora Systems", "Zerant", "1.01.013"});
     EXPECT_FALSE(open.key);
     EXPECT_EQ(open.error, ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(Exists(std::string(kRoot) + "\\Velmora Systems"));
+    EXPECT_FALSE(Exists(m_root + "\\Velmora Systems"));
 
     char expected[256] = "";
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -156,7 +162,7 @@ TEST_F(RegistryTest, NamesThatReachOtherKeysAreRefused) {
         EXPECT_FALSE(store.CreateSection({"Velmora Systems", app, "1.01.013"}).key) << app;
         EXPECT_FALSE(store.OpenSection({"Velmora Systems", app, "1.01.013"}).key) << app;
     }
-    EXPECT_FALSE(Exists(std::string(kRoot) + "\\Velmora Systems\\A"));
+    EXPECT_FALSE(Exists(m_root + "\\Velmora Systems\\A"));
 }
 
 // The start-up over the registry: an executable named Tool.exe with the fixed
