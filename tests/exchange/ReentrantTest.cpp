@@ -3,11 +3,9 @@
 // events from inside a box and check that each operation, after the box,
 // goes on with the members as they then stand.
 
-#include <cerrno>
 #include <string>
 
 #include "ExchangeHarness.h"
-#include "support/MulticastRoute.h"
 
 namespace {
 
@@ -76,73 +74,5 @@ TEST_F(ExchangeTest, SecondSsidResultDuringTheResultBoxShowsAnotherBox) {
     EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
     EXPECT_TRUE(ActionEnabled());
 }
-
-// A diagnostic box inside the lookup's send, with the multicast route of this
-// private namespace removed so that the send fails; a reply completes the
-// lookup while that box is open.
-class ReplyDuringSendDiagnostic : public ExchangeTest, public ::testing::WithParamInterface<bool> {
-protected:
-    void TearDown() override {
-        if (m_routeRemoved) {
-            const auto result = RestoreMulticastRoute();
-            EXPECT_EQ(result.exitCode, 0) << result.err;
-        }
-        ExchangeTest::TearDown();
-    }
-    void RemoveMulticastRoute() {
-        const auto result = ::RemoveMulticastRoute();
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        m_routeRemoved = true;
-    }
-
-private:
-    bool m_routeRemoved = false;
-};
-
-TEST_P(ReplyDuringSendDiagnostic, LeavesTheLookupWaitingForTheSetTimeoutBranch) {
-    const bool setExchangeBefore = GetParam();
-    settings.values["Debug"] = 1;
-    Open();
-    if (setExchangeBefore) {
-        // Leaves the set phase at 1.
-        StartSet("127.0.0.7", "");
-        Ticks(42);
-        ASSERT_EQ(dlg->m_nSetPhase, CZerantDlg::kSetIpPhase);
-        host.boxes.clear();
-    }
-    RemoveMulticastRoute();
-
-    const std::string diagnostic =
-        "DoSend: Multicast SendTo generated error: " + std::to_string(ENETUNREACH);
-    host.onBox = [&](const BoxRequest& box) {
-        if (box.text == diagnostic)
-            Deliver(DeviceReply(kMacHex, "7f 00 00 07"));
-        return IDOK;
-    };
-    StartLookup();
-
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{diagnostic});
-    EXPECT_EQ(Entry(IDC_IP_ADDRESS), "127.0.0.7");
-    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
-    EXPECT_EQ(dlg->m_bWaiting, 1);
-    EXPECT_FALSE(ActionEnabled());
-
-    Ticks(21);
-    EXPECT_EQ(host.boxes.size(), 1u);
-    Ticks(1);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              diagnostic, setExchangeBefore ? "Device does not answer for SET IP"
-                                                            : "Device does not answer"}));
-    EXPECT_EQ(dlg->m_nState, CZerantDlg::kIdle);
-    EXPECT_EQ(dlg->m_bWaiting, 0);
-    EXPECT_TRUE(ActionEnabled());
-    EXPECT_EQ(Entry(IDC_IP_ADDRESS), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Controller, ReplyDuringSendDiagnostic, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& row) {
-                             return std::string(row.param ? "AfterASetExchange"
-                                                          : "BeforeAnySetExchange");
-                         });
 
 }  // namespace

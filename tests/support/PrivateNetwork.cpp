@@ -1,20 +1,10 @@
 #include "support/PrivateNetwork.h"
 
-#include <net/if.h>
-
 #include <cstdio>
 #include <cstdlib>
 
-std::vector<std::string> NetworkInterfaceNames() {
-    std::vector<std::string> names;
-    struct if_nameindex* list = if_nameindex();
-    if (!list)
-        return names;
-    for (struct if_nameindex* n = list; n->if_index != 0; ++n)
-        names.emplace_back(n->if_name);
-    if_freenameindex(list);
-    return names;
-}
+// The guard itself, shared by every platform; the interface names are the
+// platform's (posix/PrivateNetwork.cpp, win32/PrivateNetwork.cpp).
 
 bool InPrivateNetwork() {
     const std::vector<std::string> names = NetworkInterfaceNames();
@@ -26,7 +16,7 @@ void ExitUnlessInPrivateNetwork(const char* program) {
         return;
     std::fprintf(stderr,
                  "%s: refusing to send protocol traffic outside a private network namespace; "
-                 "run it through scripts/netns-run\n",
-                 program);
+                 "run it through %s\n",
+                 program, kPrivateNetworkRunner);
     std::exit(2);
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Host.h"
 #include "support/HexBytes.h"
 
 // The other end of the wire in the network tests: a plain UDP socket on
 // loopback that can join the device group, sends as the utility does (a
 // multicast TTL of 255) and receives each datagram with its TTL, its sender's
-// port and the address it was sent to.
+// port and the address it was sent to. Its bodies are the platform's
+// (posix/UdpPeer.cpp, win32/UdpPeer.cpp); what they share is UdpPeer.cpp.
 class UdpPeer {
 public:
     struct Datagram {
@@ -42,11 +45,19 @@ public:
     // Everything that arrives within waitMs of the last datagram.
     std::vector<Datagram> Drain(int waitMs = 50);
 
-    int Handle() const { return m_fd; }
+    // The socket that holds the port.
+    SocketHandle Handle() const;
     unsigned Port() const { return m_port; }
 
 private:
-    int m_fd = -1;
+    // Throws, naming the call that failed and the system's error, unless ok.
+    static void Check(bool ok, const char* what);
+    // The system's text for the last socket error of this thread.
+    static std::string LastError();
+
+    // The platform's sockets and what it keeps with them.
+    struct Sockets;
+    std::unique_ptr<Sockets> m_sockets;
     unsigned m_port = 0;
 };
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "WinePrivateNetwork.h"
 #include "headless/HeadlessHost.h"
 #include "platform/AsyncSocket.h"
+#include "support/PrivateNetwork.h"
 
 // Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
