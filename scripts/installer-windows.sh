@@ -2,8 +2,9 @@
 # The Windows installers under Wine: each one installed silently (/S), its
 # files, Start-menu shortcut, Add/Remove Programs entry and icons checked, the
 # installed zerant-cli.exe --version run, then uninstalled silently and
-# checked gone; with both builds, the 32-bit installer run over an installed
-# 64-bit Zerant, which it must replace. Run by scripts/test-windows.sh inside
+# checked gone; one installed into a folder of the user's choice (/D=); with
+# both builds, the 32-bit installer run over an installed 64-bit Zerant,
+# which it must replace. Run by scripts/test-windows.sh inside
 # its private network namespace, with its Wine prefix and server:
 #   installer-windows.sh BUILD_DIR...   (build-win/i686, build-win/x86_64)
 # Nothing here starts Zerant.exe.
@@ -68,6 +69,11 @@ has_icon() {
         [ "$same" = 1 ] || return 1
     done
 }
+# The Unix path of the Windows path C:\...
+unix_path() {
+    local p=${1#C:\\}
+    echo "$drive/${p//\\//}"
+}
 # Waits until the path $2 exists (present) or not (absent), at most 30 s.
 wait_until() {
     for _ in $(seq 300); do
@@ -77,18 +83,21 @@ wait_until() {
     return 1
 }
 
-install() {  # INDEX
+install() {  # INDEX [OPTION...]
     local i=$1 status=0
-    timeout 120 wine "${setup[$i]}" /S >"$work/setup.out" 2>&1 || status=$?
+    shift
+    timeout 120 wine "${setup[$i]}" /S "$@" >"$work/setup.out" 2>&1 || status=$?
     if [ "$status" = 0 ]; then
-        pass "${bits[$i]}-bit installer /S"
+        pass "${bits[$i]}-bit installer /S${*:+ $*}"
     else
-        fail "${bits[$i]}-bit installer /S: exit $status"
+        fail "${bits[$i]}-bit installer /S${*:+ $*}: exit $status"
     fi
 }
 
-check_installed() {  # INDEX
-    local i=$1 b=${bits[$1]} dir="$drive/${folder[$1]}/Zerant" win="C:\\${folder[$1]}\\Zerant"
+check_installed() {  # INDEX [FOLDER]   (default: Program Files of its bits)
+    local i=$1 b=${bits[$1]} win=${2:-"C:\\${folder[$1]}\\Zerant"}
+    local dir
+    dir=$(unix_path "$win")
     local other=$((96 - ${bits[$1]})) missing="" file values expected
     for file in Zerant.exe zerant-cli.exe Zerant.html README.txt LICENSE.txt Uninstall.exe; do
         [ -f "$dir/$file" ] || missing+=" $file"
@@ -99,11 +108,11 @@ check_installed() {  # INDEX
     else
         fail "$b-bit: $win lacks$missing or holds other programs: $(ls "$dir" 2>&1 | tr '\n' ' ')"
     fi
-    if [ "$b" = 32 ]; then
-        [ ! -e "$drive/Program Files/Zerant" ] || fail "32-bit: a Zerant in the 64-bit Program Files"
-    else
-        [ ! -e "$drive/Program Files (x86)/Zerant" ] || fail "64-bit: a Zerant in the 32-bit Program Files"
-    fi
+    for file in "Program Files" "Program Files (x86)"; do
+        if [ "$drive/$file/Zerant" != "$dir" ] && [ -e "$drive/$file/Zerant" ]; then
+            fail "$b-bit: a Zerant in $file as well"
+        fi
+    done
 
     # The shortcut's target, as the link file keeps it.
     if [ -f "$shortcut" ] && strings -a "$shortcut" | grep -qxF "$win\\Zerant.exe"; then
@@ -140,10 +149,11 @@ UninstallString=\"$win\\Uninstall.exe\""
 
 # The uninstaller goes on from a copy of itself in TEMP and returns at once:
 # done when the folder is gone.
-uninstall() {  # INDEX
-    local b=${bits[$1]} dir="$drive/${folder[$1]}/Zerant" status=0
-    timeout 60 wine "C:\\${folder[$1]}\\Zerant\\Uninstall.exe" /S >"$work/uninstall.out" 2>&1 ||
-        status=$?
+uninstall() {  # INDEX [FOLDER]
+    local b=${bits[$1]} win=${2:-"C:\\${folder[$1]}\\Zerant"} status=0
+    local dir
+    dir=$(unix_path "$win")
+    timeout 60 wine "$win\\Uninstall.exe" /S >"$work/uninstall.out" 2>&1 || status=$?
     if [ "$status" = 0 ] && wait_until absent "$dir"; then
         pass "$b-bit: uninstaller /S removed the folder"
     else
@@ -170,6 +180,16 @@ for i in "${!setup[@]}"; do
     uninstall "$i"
     check_removed "$i"
 done
+
+# A folder of the user's choice, where an update without /D= goes as well.
+echo "== ${bits[0]}-bit installer into C:\\Tools\\Zerant, then an update"
+install 0 '/D=C:\Tools\Zerant'
+check_installed 0 'C:\Tools\Zerant'
+install 0
+check_installed 0 'C:\Tools\Zerant'
+uninstall 0 'C:\Tools\Zerant'
+check_removed 0
+rmdir "$drive/Tools" 2>/dev/null || true
 
 # Both builds: the 32-bit installer over the 64-bit Zerant replaces it, so
 # that one Zerant, one shortcut and one entry are left.
