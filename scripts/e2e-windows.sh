@@ -112,6 +112,7 @@ enter() {  # CONTROL_ID TEXT
         wait_for 20 text_is "$1" "$2" && return 0
         tries=$((tries + 1))
     done
+    fail "entry $1 shows '$(peek text Zerant "$1")' after typing '$2'"
 }
 # Clicks the radio button CONTROL_ID until it is the chosen one.
 choose() {  # CONTROL_ID
@@ -121,6 +122,7 @@ choose() {  # CONTROL_ID
         wait_for 20 checked "$1" && return 0
         tries=$((tries + 1))
     done
+    fail "button $1 is not checked after three clicks"
 }
 box_is() { [ "$(peek box Zerant)" = "$1" ]; }
 
