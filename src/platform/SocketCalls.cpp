@@ -38,6 +38,19 @@ bool AsyncSocket::InterfaceNotesAvailable() {
     return true;
 }
 
+namespace {
+
+// The system's form of an IPv4 address and port.
+sockaddr_in Ipv4Endpoint(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(port);
+    endpoint.sin_addr.s_addr = address;
+    return endpoint;
+}
+
+}  // namespace
+
 namespace SocketCalls {
 
 const int kErrNotSocket = EBADF;
@@ -82,10 +95,7 @@ bool Resolve(const std::string& host, std::uint32_t& address) {
 }
 
 SocketHandle OpenBound(std::uint32_t address, std::uint16_t port, int& error) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = address;
+    const sockaddr_in local = Ipv4Endpoint(address, port);
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = errno;
@@ -114,10 +124,7 @@ bool SetOption(SocketHandle s, int level, int option, const void* value, int len
 
 int SendTo(SocketHandle s, const void* buf, int len, int flags, std::uint32_t address,
            std::uint16_t port, int& error) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = address;
+    const sockaddr_in to = Ipv4Endpoint(address, port);
     const ssize_t sent = ::sendto(static_cast<int>(s), buf, static_cast<std::size_t>(len), flags,
                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent < 0) {

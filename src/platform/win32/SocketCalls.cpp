@@ -50,6 +50,15 @@ SOCKET Native(SocketHandle s) {
     return static_cast<SOCKET>(s);
 }
 
+// The system's form of an IPv4 address and port.
+sockaddr_in Ipv4Endpoint(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(port);
+    endpoint.sin_addr.s_addr = address;
+    return endpoint;
+}
+
 void SenderOf(const sockaddr_in& from, int fromLength, SocketCalls::Received& result) {
     if (fromLength >= static_cast<int>(sizeof from) && from.sin_family == AF_INET) {
         const char* text = inet_ntoa(from.sin_addr);
@@ -112,10 +121,7 @@ bool Resolve(const std::string& host, std::uint32_t& address) {
 // Not handed down to child processes, and never blocking: a watch may be
 // select-based, and a receive with nothing waiting must say so.
 SocketHandle OpenBound(std::uint32_t address, std::uint16_t port, int& error) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = address;
+    const sockaddr_in local = Ipv4Endpoint(address, port);
     const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (s == INVALID_SOCKET) {
         error = WSAGetLastError();
@@ -147,10 +153,7 @@ bool SetOption(SocketHandle s, int level, int option, const void* value, int len
 
 int SendTo(SocketHandle s, const void* buf, int len, int flags, std::uint32_t address,
            std::uint16_t port, int& error) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = address;
+    const sockaddr_in to = Ipv4Endpoint(address, port);
     const int sent = ::sendto(Native(s), static_cast<const char*>(buf), len, flags,
                               reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent == SOCKET_ERROR) {
