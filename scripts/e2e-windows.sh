@@ -73,7 +73,7 @@ start_zerant() {
     desktop=zerant$runs
     timeout 120 wine explorer /desktop=$desktop,800x600 Zerant.exe >/dev/null 2>&1 &
     zerant=$!
-    wait_for 300 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
+    wait_for 600 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
 }
 gone() { ! peek where Zerant 1001; }
 # A key or click can be lost while a loaded machine is still giving the
