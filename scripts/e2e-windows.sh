@@ -73,12 +73,20 @@ start_zerant() {
     desktop=zerant$runs
     timeout 120 wine explorer /desktop=$desktop,800x600 Zerant.exe >/dev/null 2>&1 &
     zerant=$!
-    wait_for 300 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
+    wait_for 600 peek where Zerant 1001 || { fail "the window did not open"; return 1; }
 }
 gone() { ! peek where Zerant 1001; }
+# A key or click can be lost while a loaded machine is still giving the
+# window its focus, so each step is repeated, at most three times, until the
+# window shows its effect; a step that shows none after that fails the check.
 stop_zerant() {
-    xdotool key alt+x  # Exit
-    if ! wait_for 100 gone; then
+    local tries=0
+    until [ "$tries" -ge 3 ]; do
+        xdotool key alt+x  # Exit
+        wait_for 50 gone && break
+        tries=$((tries + 1))
+    done
+    if ! gone; then
         fail "Exit did not close the window"
         timeout 20 wine taskkill /F /IM Zerant.exe >/dev/null 2>&1 || true
     fi
@@ -92,13 +100,30 @@ click() {  # CONTROL_ID
     xdotool mousemove $xy click 1
     sleep 0.2
 }
+text_is() { [ "$(peek text Zerant "$1")" = "$2" ]; }
+checked() { [ "$(peek checked Zerant "$1")" = 1 ]; }
 # Types TEXT into the entry CONTROL_ID in place of what it holds.
 enter() {  # CONTROL_ID TEXT
-    click "$1"
-    xdotool key End shift+Home
-    xdotool type --delay 30 "$2"
+    local tries=0
+    until [ "$tries" -ge 3 ]; do
+        click "$1"
+        xdotool key End shift+Home
+        xdotool type --delay 30 "$2"
+        wait_for 20 text_is "$1" "$2" && return 0
+        tries=$((tries + 1))
+    done
+    fail "entry $1 shows '$(peek text Zerant "$1")' after typing '$2'"
 }
-text_is() { [ "$(peek text Zerant "$1")" = "$2" ]; }
+# Clicks the radio button CONTROL_ID until it is the chosen one.
+choose() {  # CONTROL_ID
+    local tries=0
+    until [ "$tries" -ge 3 ]; do
+        click "$1"
+        wait_for 20 checked "$1" && return 0
+        tries=$((tries + 1))
+    done
+    fail "button $1 is not checked after three clicks"
+}
 box_is() { [ "$(peek box Zerant)" = "$1" ]; }
 
 # 1. A lookup: the request's bytes and TTL in the emulator's log, the
@@ -123,7 +148,7 @@ if start_zerant; then
     fi
 
     # 2. A set exchange with an SSID.
-    click 1019
+    choose 1019
     enter 1005 10.0.0.42
     enter 1015 HomeNet
     xdotool key Return

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Windows program for i686 and x86_64 with mingw-w64 and runs its
-# tests under Wine, then the window end to end under Wine on Xvfb, all inside
-# one private network namespace (Wine creates sockets in its wineserver, so
-# the server is started in there too, with a prefix of its own).
+# Builds the Windows program for i686 and x86_64 with mingw-w64, with a ZIP
+# and an installer of each, and runs its tests under Wine, then the installers
+# and the window end to end under Wine on Xvfb, all inside one private network
+# namespace (Wine creates sockets in its wineserver, so the server is started
+# in there too, with a prefix of its own).
 #   scripts/test-windows.sh            both builds; tests of both under Wine
-#   scripts/test-windows.sh --no-run   both builds only
-# Build trees: build-win/i686 and build-win/x86_64; ZIPs in build-win/*/package;
-# the end-to-end screenshots in build-win/artifacts.
+#   scripts/test-windows.sh --no-run   both builds and their packages only
+# Build trees: build-win/i686 and build-win/x86_64; ZIPs and installers in
+# build-win/*/package; the end-to-end screenshots in build-win/artifacts.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build-win"
@@ -31,6 +32,8 @@ if [ "${1:-}" = "--inside" ]; then
         echo "== Windows tests under Wine ($arch)"
         ctest --test-dir "$out/$arch" --output-on-failure -j8 --timeout 180 || status=1
     done
+    echo "== Windows installers under Wine"
+    "$top/scripts/installer-windows.sh" "${@/#/$out/}" || status=1
     if [ -x "$top/scripts/e2e-windows.sh" ] && [ "${ZERANT_WIN_E2E:-1}" = 1 ]; then
         for arch in "$@"; do
             "$top/scripts/e2e-windows.sh" "$out/$arch" "$out/artifacts/$arch" || status=1
@@ -44,7 +47,8 @@ if [ "${1:-}" = "--no-run" ]; then run=0; fi
 
 "$top/scripts/install-deps.sh"
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-          googletest wine wine64 fonts-wine xvfb xauth xdotool x11-apps imagemagick)
+          googletest wine wine64 fonts-wine xvfb xauth xdotool x11-apps imagemagick
+          nsis icoutils)
 # Running the 32-bit program needs Wine's 32-bit loader from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
@@ -69,7 +73,7 @@ for arch in i686 x86_64; do
     cmake -S "$top" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZERANT_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-$arch.cmake"
     cmake --build "$out/$arch" -j8
-    (cd "$out/$arch" && cpack -G ZIP >/dev/null && ls package/*.zip)
+    (cd "$out/$arch" && cpack >/dev/null && ls package/*.zip package/*-setup.exe)
 done
 "$top/scripts/size-windows.sh" "$out/i686"
 

@@ -1,21 +1,18 @@
 #include "platform/AsyncSocket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/Host.h"
+#include "platform/SocketCalls.h"
 
-// POSIX implementation of the socket layer. Everything the rest of the program
-// relies on (error numbers, "would block", the readable notification) is
-// decided here, so another platform replaces this one file.
+// The socket layer on every system: the checks before each call, the errors
+// it reports, the readable notification and the empty and too-long datagram
+// rules. The system calls themselves are SocketCalls (BSD sockets, or
+// Windows Sockets 1.1), together with the few members where the systems
+// differ (the interface options) and the values of the option and error
+// constants.
 
 namespace {
 
@@ -26,52 +23,32 @@ bool g_failStarts = false;
 // back; a flood of them must not keep the thread from its other events.
 constexpr int kMaxEmptyPerNotification = 64;
 
+void Record(int error) {
+    t_lastError = error;
+    SocketCalls::NoteLastError(error);
+}
+
 // Failure of a call that gives a count (-1) or a yes/no (false).
 int Fail(int error) {
-    t_lastError = error;
+    Record(error);
     return -1;
 }
 
 bool Refuse(int error) {
-    t_lastError = error;
+    Record(error);
     return false;
 }
 
-// The destination's address: a dotted address, else the first IPv4 address
-// of the host name. False when it is neither.
-bool Resolve(const std::string& host, in_addr& out) {
-    if (inet_pton(AF_INET, host.c_str(), &out) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* result = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
-        return false;
-    bool found = false;
-    if (result->ai_family == AF_INET &&
-        result->ai_addrlen >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
-        sockaddr_in sin{};
-        std::memcpy(&sin, result->ai_addr, sizeof sin);
-        out = sin.sin_addr;
-        found = true;
-    }
-    freeaddrinfo(result);
-    return found;
+std::uint16_t PortOf(unsigned port) {
+    return static_cast<std::uint16_t>(port & 0xFFFFu);
 }
 
 }  // namespace
 
-const int AsyncSocket::kSolSocket = SOL_SOCKET;
-const int AsyncSocket::kSoBroadcast = SO_BROADCAST;
-const int AsyncSocket::kIpProtoIp = IPPROTO_IP;
-const int AsyncSocket::kIpMulticastTtl = IP_MULTICAST_TTL;
-const int AsyncSocket::kErrWouldBlock = EWOULDBLOCK;
-const int AsyncSocket::kErrMsgSize = EMSGSIZE;
-const int AsyncSocket::kErrInvalid = EINVAL;
-
 bool SocketLayer::Start() {
-    return !g_failStarts;
+    if (g_failStarts)
+        return false;
+    return SocketCalls::Start();
 }
 
 void SocketLayer::FailStartsForTesting(bool fail) {
@@ -86,23 +63,15 @@ AsyncSocket::~AsyncSocket() {
 
 bool AsyncSocket::Create(unsigned port, unsigned events, const char* address) {
     if (m_hSocket != kNoSocket)
-        return Refuse(EINVAL);  // one socket per object
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port & 0xFFFFu));
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (address && inet_pton(AF_INET, address, &local.sin_addr) != 1)
-        return Refuse(EINVAL);
-
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return Refuse(errno);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int error = errno;
-        ::close(fd);
+        return Refuse(SocketCalls::kErrInvalidArgument);  // one socket per object
+    std::uint32_t local = 0;  // any address: 0.0.0.0 reads the same in either byte order
+    if (address && !SocketCalls::ParseDotted(address, local))
+        return Refuse(SocketCalls::kErrInvalidArgument);
+    int error = 0;
+    const SocketHandle s = SocketCalls::OpenBound(local, PortOf(port), error);
+    if (s == kNoSocket)
         return Refuse(error);
-    }
-    m_hSocket = fd;
+    m_hSocket = s;
     m_nEvents = 0;
     m_bArmed = false;
     return AsyncSelect(events);
@@ -110,40 +79,30 @@ bool AsyncSocket::Create(unsigned port, unsigned events, const char* address) {
 
 bool AsyncSocket::SetSockOpt(int option, const void* value, int length, int level) {
     if (m_hSocket == kNoSocket)
-        return Refuse(EBADF);
+        return Refuse(SocketCalls::kErrNotSocket);
     if (length < 0)
-        return Refuse(EINVAL);
-    if (::setsockopt(m_hSocket, level, option, value, static_cast<socklen_t>(length)) != 0) {
-        return Refuse(errno);
-    }
+        return Refuse(SocketCalls::kErrInvalidArgument);
+    int error = 0;
+    if (!SocketCalls::SetOption(m_hSocket, level, option, value, length, error))
+        return Refuse(error);
     return true;
 }
 
+// The option takes the interface's address (an in_addr: four bytes in network
+// byte order). An empty text is no address on any system, though an old
+// inet_addr reads it as 0.0.0.0.
 bool AsyncSocket::SetMulticastInterface(const std::string& address) {
-    in_addr interfaceAddress{};
-    if (inet_pton(AF_INET, address.c_str(), &interfaceAddress) != 1)
-        return Refuse(EINVAL);
-    return SetSockOpt(IP_MULTICAST_IF, &interfaceAddress, sizeof interfaceAddress, IPPROTO_IP);
-}
-
-bool AsyncSocket::SetUnicastInterface(unsigned index) {
-    // The index goes in network byte order for IPv4.
-    const std::uint32_t value = htonl(index);
-    return SetSockOpt(IP_UNICAST_IF, &value, sizeof value, IPPROTO_IP);
-}
-
-bool AsyncSocket::NoteArrivalInterface() {
-    const int on = 1;
-    return SetSockOpt(IP_PKTINFO, &on, sizeof on, IPPROTO_IP);
-}
-
-bool AsyncSocket::InterfaceNotesAvailable() {
-    return true;
+    std::uint32_t interfaceAddress = 0;
+    const bool parsed = SocketCalls::ParseDotted(address.c_str(), interfaceAddress);
+    if (!parsed || address.empty())
+        return Refuse(SocketCalls::kErrInvalidArgument);
+    return SetSockOpt(SocketCalls::kIpMulticastIf, &interfaceAddress, sizeof interfaceAddress,
+                      kIpProtoIp);
 }
 
 bool AsyncSocket::AsyncSelect(unsigned events) {
     if (m_hSocket == kNoSocket)
-        return Refuse(EBADF);
+        return Refuse(SocketCalls::kErrNotSocket);
     const bool wasWatched = (m_nEvents & FD_READ) != 0;
     const bool watch = (events & FD_READ) != 0;
     m_nEvents = events & FD_ALL_EVENTS;
@@ -160,74 +119,43 @@ bool AsyncSocket::AsyncSelect(unsigned events) {
 int AsyncSocket::SendTo(const void* buf, int len, unsigned port, const std::string& host,
                         int flags) {
     if (m_hSocket == kNoSocket)
-        return Fail(EBADF);
+        return Fail(SocketCalls::kErrNotSocket);
     if (len < 0)
-        return Fail(EINVAL);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port & 0xFFFFu));
-    if (!Resolve(host, to.sin_addr))
+        return Fail(SocketCalls::kErrInvalidArgument);
+    std::uint32_t to = 0;
+    if (!SocketCalls::Resolve(host, to))
         return Fail(kErrInvalid);
-    const ssize_t sent = ::sendto(m_hSocket, buf, static_cast<std::size_t>(len), flags,
-                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    int error = 0;
+    const int sent = SocketCalls::SendTo(m_hSocket, buf, len, flags, to, PortOf(port), error);
     if (sent < 0)
-        return Fail(errno);
-    return static_cast<int>(sent);
+        return Fail(error);
+    return sent;
 }
 
 int AsyncSocket::ReceiveFrom(void* buf, int len, std::string& senderAddress, unsigned& senderPort,
                              int flags) {
     if (m_hSocket == kNoSocket)
-        return Fail(EBADF);
+        return Fail(SocketCalls::kErrNotSocket);
     // A receive answers the last notification: the next one may come.
     if ((m_nEvents & FD_READ) && !m_bArmed) {
         m_host.EnableWatch(m_hSocket, true);
         m_bArmed = true;
     }
     if (len < 0)
-        return Fail(EINVAL);
+        return Fail(SocketCalls::kErrInvalidArgument);
 
     m_nArrivalInterface = 0;
-    sockaddr_in from{};
-    iovec iov{buf, static_cast<std::size_t>(len)};
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-        got = ::recvmsg(m_hSocket, &msg, flags);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return Fail(errno == EAGAIN ? kErrWouldBlock : errno);
-
-    char text[INET_ADDRSTRLEN] = "";
-    if (msg.msg_namelen >= sizeof from && from.sin_family == AF_INET) {
-        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        senderPort = ntohs(from.sin_port);
-    } else {
-        senderPort = 0;
-    }
-    senderAddress = text;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO &&
-            c->cmsg_len >= CMSG_LEN(sizeof(in_pktinfo))) {
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            m_nArrivalInterface = static_cast<unsigned>(info.ipi_ifindex);
-        }
-    }
-    // The kernel kept only the first len bytes; the rest is gone, and the
-    // receive counts as failed so that nobody takes a cut reply as whole.
-    if (msg.msg_flags & MSG_TRUNC) {
-        m_nArrivalInterface = 0;
+    SocketCalls::Received got = SocketCalls::Receive(m_hSocket, buf, len, flags);
+    if (got.length < 0 && !got.truncated)
+        return Fail(got.error);
+    senderAddress = std::move(got.senderAddress);
+    senderPort = got.senderPort;
+    // Only the first len bytes were kept and the rest is gone: the receive
+    // counts as failed so that nobody takes a cut reply as whole.
+    if (got.truncated)
         return Fail(kErrMsgSize);
-    }
-    return static_cast<int>(got);
+    m_nArrivalInterface = got.arrivalInterface;
+    return got.length;
 }
 
 void AsyncSocket::Close() {
@@ -235,7 +163,7 @@ void AsyncSocket::Close() {
         return;
     if (m_nEvents & FD_READ)
         m_host.Unwatch(m_hSocket);
-    ::close(static_cast<int>(m_hSocket));
+    SocketCalls::Close(m_hSocket);
     m_hSocket = kNoSocket;
     m_nEvents = 0;
     m_bArmed = false;
@@ -246,46 +174,43 @@ int AsyncSocket::GetLastError() {
 }
 
 void AsyncSocket::SetLastError(int error) {
-    t_lastError = error;
+    Record(error);
 }
 
 unsigned AsyncSocket::LocalPort() const {
     if (m_hSocket == kNoSocket)
         return 0;
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    if (::getsockname(m_hSocket, reinterpret_cast<sockaddr*>(&local), &size) != 0)
-        return 0;
-    return ntohs(local.sin_port);
+    return SocketCalls::LocalPort(m_hSocket);
 }
 
-// The host saw the handle readable. Announce one datagram of at least one
+// The host saw the socket readable. Announce one datagram of at least one
 // byte, then keep quiet until it has been received: a level-triggered loop
-// would otherwise call again and again while it waits.
+// would otherwise call again and again while it waits. Empty datagrams in
+// front of it are taken off the queue unannounced.
 void AsyncSocket::HostReadable() {
     if (m_hSocket == kNoSocket || !(m_nEvents & FD_READ))
         return;
     for (int empties = 0; empties < kMaxEmptyPerNotification; ++empties) {
-        unsigned char probe = 0;
-        const ssize_t waiting = ::recv(m_hSocket, &probe, 1, MSG_PEEK | MSG_TRUNC);
-        if (waiting < 0) {
-            const int error = errno;
-            if (error == EINTR)
+        int error = 0;
+        switch (SocketCalls::Peek(m_hSocket, error)) {
+            case SocketCalls::Waiting::Interrupted:
                 continue;
-            if (error == EAGAIN || error == EWOULDBLOCK)
+            case SocketCalls::Waiting::Nothing:
                 return;  // nothing after all
-            // The socket reports an error; the error is consumed by this call,
-            // so the watch stays on and later datagrams are still announced.
-            OnReadable(error);
-            return;
+            case SocketCalls::Waiting::Error:
+                // The socket reports an error (an ICMP answer to an earlier send,
+                // for one); the peek consumed it, so the watch stays on and later
+                // datagrams are still announced.
+                OnReadable(error);
+                return;
+            case SocketCalls::Waiting::Datagram:
+                m_host.EnableWatch(m_hSocket, false);
+                m_bArmed = false;
+                OnReadable(0);  // may receive, close, or even destroy this object
+                return;
+            case SocketCalls::Waiting::Empty:
+                break;
         }
-        if (waiting > 0) {
-            m_host.EnableWatch(m_hSocket, false);
-            m_bArmed = false;
-            OnReadable(0);  // may receive, close, or even destroy this object
-            return;
-        }
-        // An empty datagram: take it off the queue unannounced.
-        ::recv(m_hSocket, &probe, 1, 0);
+        SocketCalls::Discard(m_hSocket);
     }
 }

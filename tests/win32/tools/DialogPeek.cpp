@@ -5,6 +5,7 @@
 //   DialogPeek text CAPTION ID    the text of control ID of the main window
 //   DialogPeek where CAPTION ID   the control's centre on the screen: "X Y"
 //   DialogPeek box CAPTION        the text of the open box with that caption
+//   DialogPeek checked CAPTION ID "1" when the button ID is checked, else "0"
 //
 // The main window is the dialog with that caption that holds control 1001;
 // a box is one that does not. Exit status 1 when nothing is found.
@@ -86,6 +87,10 @@ int main(int argc, char** argv) {
         return 1;
     if (what == "text") {
         std::printf("%s\n", TextOf(control).c_str());
+        return 0;
+    }
+    if (what == "checked") {
+        std::printf("%d\n", SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
         return 0;
     }
     if (what == "where") {
