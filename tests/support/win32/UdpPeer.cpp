@@ -1,5 +1,6 @@
 #include "support/UdpPeer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/AsyncSocket.h"
