@@ -13,10 +13,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--inside" ]; then
     build=$2
     runs=$3
-    if ip -o link show | awk -F': ' '{print $2}' | grep -qvx lo; then
-        echo "bench-windows.sh: refusing to run outside a private network namespace" >&2
-        exit 2
-    fi
+    . "$top/scripts/private-network.sh"
+    require_private_network bench-windows.sh
     work=$(mktemp -d)
     export WINEPREFIX="$work/prefix"
     export WINEDEBUG=-all

@@ -12,10 +12,8 @@ art=$(cd "$2" && pwd)
 sim="$top/build/tools/devicesim/zerant-devicesim"
 
 # Never outside a private network namespace: Wine's sockets would be real.
-if ip -o link show | awk -F': ' '{print $2}' | grep -qvx lo; then
-    echo "e2e-windows.sh: refusing to run outside a private network namespace" >&2
-    exit 2
-fi
+. "$top/scripts/private-network.sh"
+require_private_network e2e-windows.sh
 : "${WINEPREFIX:?run through scripts/test-windows.sh}"
 
 rm -rf "$art"

@@ -12,10 +12,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 # Never outside a private network namespace, like every Wine run of ours.
-if ip -o link show | awk -F': ' '{print $2}' | grep -qvx lo; then
-    echo "installer-windows.sh: refusing to run outside a private network namespace" >&2
-    exit 2
-fi
+. "$top/scripts/private-network.sh"
+require_private_network installer-windows.sh
 : "${WINEPREFIX:?run through scripts/test-windows.sh}"
 
 version=$(sed -n 's/^project(Zerant VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
