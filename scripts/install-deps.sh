@@ -43,9 +43,9 @@ $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
 # ask, and the answer is no (the tests capture inside their own namespaces).
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
 if [ "${#missing[@]}" -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
 if [ "${#missing_lean[@]}" -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
         --no-install-recommends "${missing_lean[@]}"
 fi

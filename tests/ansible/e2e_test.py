@@ -21,6 +21,9 @@ import sys
 import time
 
 FAILURES = []
+# The stdout callback that prints every task's result as JSON: the test's own,
+# so that ansible-core alone runs it.
+CALLBACKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'callback_plugins')
 
 
 def check(condition, what, detail=''):
@@ -86,6 +89,7 @@ class Ansible:
                         ANSIBLE_RETRY_FILES_ENABLED='0', ANSIBLE_LOCALHOST_WARNING='0',
                         ANSIBLE_INVENTORY_UNPARSED_WARNING='0',
                         ANSIBLE_PYTHON_INTERPRETER='/usr/bin/python3',
+                        ANSIBLE_CALLBACK_PLUGINS=CALLBACKS,
                         XDG_CONFIG_HOME=os.path.join(work, 'config'))
         subprocess.run(['ansible-galaxy', 'collection', 'build', '--force', '--output-path', work,
                         collection], env=self.env, check=True, stdout=subprocess.DEVNULL)
@@ -94,7 +98,7 @@ class Ansible:
                         os.path.join(work, 'collections'), tarball], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
 
-    def play(self, playbook, extra_vars=None, args=(), callback='json'):
+    def play(self, playbook, extra_vars=None, args=(), callback='task_results'):
         """Runs a playbook; returns (exit code, stdout, results by task name and host)."""
         env = dict(self.env, ANSIBLE_STDOUT_CALLBACK=callback)
         argv = ['ansible-playbook', playbook] + list(args)
@@ -102,7 +106,7 @@ class Ansible:
             argv += ['-e', json.dumps(extra_vars)]
         run = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=300)
         results = {}
-        if callback == 'json':
+        if callback == 'task_results':
             try:
                 out = json.loads(run.stdout)
             except ValueError:
