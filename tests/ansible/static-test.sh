@@ -195,17 +195,21 @@ cp -RL "$src/." "$tree/"
 
 # The module documentation validator of ansible-test, run directly: through
 # ansible-test it would set up a virtual environment with pip. Its Python
-# needs come from Debian (python3-voluptuous). The collection is MIT
-# licensed, so the GPLv3 header it asks of every module is left out on
-# purpose; anything else it reports fails the test.
+# needs come from Debian (python3-voluptuous). What it reports fails the
+# test, except what the collection's ignore file for this ansible-core
+# accepts (the GPLv3 header it asks of every module: the collection is MIT
+# licensed).
 validator=$(/usr/bin/python3 -c 'import ansible_test, os; print(os.path.join(os.path.dirname(ansible_test.__file__), "_util/controller/sanity/validate-modules/validate.py"))')
 (cd "$tree" && ANSIBLE_COLLECTIONS_PATH="$work/sanity" /usr/bin/python3 "$validator" \
     --format plain --arg-spec --collection ansible_collections/zerant/provision \
     --collection-version "$(sed -n 's/^version: *//p' galaxy.yml)" plugins/modules \
     >"$work/validate-modules.log" 2>&1) || [ $? -eq 3 ] ||
     fail "validate-modules did not run: $(cat "$work/validate-modules.log")"
-if grep -v ':0:0: Emissing-gplv3-license ' "$work/validate-modules.log" | grep -q .; then
-    fail "validate-modules: $(grep -v 'missing-gplv3-license' "$work/validate-modules.log")"
+core=$(/usr/bin/python3 -c 'import ansible.release as r; print(".".join(r.__version__.split(".")[:2]))')
+sed -n 's/^\([^ ]*\) validate-modules:\([^ ]*\).*/\1:0:0: E\2 /p' \
+    "$tree/tests/sanity/ignore-$core.txt" 2>/dev/null >"$work/validate-modules.accepted" || true
+if grep -v -F -f "$work/validate-modules.accepted" "$work/validate-modules.log" | grep -q .; then
+    fail "validate-modules: $(grep -v -F -f "$work/validate-modules.accepted" "$work/validate-modules.log")"
 fi
 python=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 (cd "$tree" && git init -q . && git add -A &&
