@@ -19,8 +19,7 @@ namespace {
 const std::string kCompletionDir = std::string(ZERANT_SOURCE_DIR) + "/cli/completion/";
 
 // The options every command takes, and those of each command besides.
-const std::string kCommon =
-    "--json --port --interface --all-interfaces --debug --help --version";
+const std::string kCommon = "--json --port --interface --all-interfaces --debug --help --version";
 
 struct Case {
     std::vector<std::string> words;  // the last is the word being completed
@@ -76,8 +75,8 @@ TEST_F(CliCompletion, Bash) {
     for (const Case& c : TableCases()) {
         SCOPED_TRACE(Quoted(c.words));
         const std::string program = "source '" + kCompletionDir + "zerant-cli'; COMP_WORDS=(" +
-                                    Quoted(c.words) + "); COMP_CWORD=" +
-                                    std::to_string(c.words.size() - 1) +
+                                    Quoted(c.words) +
+                                    "); COMP_CWORD=" + std::to_string(c.words.size() - 1) +
                                     "; _zerant_cli; echo \"${COMPREPLY[*]}\"";
         const DeviceSim::Result run = DeviceSim::RunCommand({"bash", "--norc", "-c", program});
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -93,11 +92,9 @@ TEST_F(CliCompletion, Fish) {
         for (const std::string& w : c.words)
             line += (line.empty() ? "" : " ") + w;
         SCOPED_TRACE(line);
-        const std::string program = "source '" + kCompletionDir +
-                                    "zerant-cli.fish'; complete -C'" + line +
-                                    "' | string replace -r '\\t.*' ''";
-        const DeviceSim::Result run =
-            DeviceSim::RunCommand({"fish", "--no-config", "-c", program});
+        const std::string program =
+            "source '" + kCompletionDir + "zerant-cli.fish'; complete -C'" + line + "' | cut -f1";
+        const DeviceSim::Result run = DeviceSim::RunCommand({"fish", "--no-config", "-c", program});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(Words(run.out), Words(c.completions)) << run.out;
@@ -114,8 +111,8 @@ TEST_F(CliCompletion, Zsh) {
             continue;
         SCOPED_TRACE(Quoted(c.words));
         const std::string program = "_arguments() { print -rl -- \"$@\" }; words=(" +
-                                    Quoted(c.words) + "); CURRENT=" +
-                                    std::to_string(c.words.size()) + "; source '" +
+                                    Quoted(c.words) +
+                                    "); CURRENT=" + std::to_string(c.words.size()) + "; source '" +
                                     kCompletionDir + "_zerant-cli'";
         const DeviceSim::Result run = DeviceSim::RunCommand({"zsh", "-f", "-c", program});
         ASSERT_EQ(run.exitCode, 0) << run.err;
