@@ -94,6 +94,16 @@ if [ "$install" = yes ]; then
     for command in zerant-cli Zerant zerant zerant-devicesim; do
         env -u DISPLAY -u WAYLAND_DISPLAY "$command" --version
     done
-    # Wireshark finds the dissector by itself.
-    tshark -G plugins | grep -F zerant.lua
+    # Wireshark finds the dissector by itself and decodes a lookup request
+    # with no option (a fresh home, so that no personal copy is used).
+    home=$(mktemp -d)
+    printf '0000 00 11 40 01 00 40 96 0a 0b 0c 00 00 00 00 00 00 01\n' >"$home/lookup.txt"
+    text2pcap -q -u 40000,2887 -4 127.0.0.1,224.0.1.40 "$home/lookup.txt" "$home/lookup.pcap"
+    HOME=$home tshark -G plugins 2>/dev/null | grep -F zerant.lua
+    decoded=$(HOME=$home tshark -n -r "$home/lookup.pcap" -Y zerant -T fields -e _ws.col.Info 2>/dev/null)
+    rm -rf "$home"
+    if [ "$decoded" != "Lookup 00-40-96-0a-0b-0c" ]; then
+        echo "tshark -Y zerant did not decode a lookup after the install: '$decoded'" >&2
+        exit 1
+    fi
 fi

@@ -96,6 +96,18 @@ for tool in tshark dumpcap text2pcap mergecap editcap iconv; do
 done
 rm -rf "$work"
 mkdir -p "$work"
+# Where Wireshark has an installed copy of the dissector (the zerant-tools
+# package), tshark runs with an empty folder mounted over that one, in a
+# mount namespace of its own, so that the dissector under test is the only
+# one loaded.
+global_lua=$(tshark -G folders 2>/dev/null | awk -F'\t' '/^Global Lua Plugins:/ { print $2 }')
+if [ -n "$global_lua" ] && [ -e "$global_lua/zerant.lua" ]; then
+    mkdir -p "$work/no-plugins"
+    tshark() {
+        unshare -rm sh -c 'mount --bind "$1" "$2" && shift 2 && exec tshark "$@"' sh \
+            "$work/no-plugins" "$global_lua" "$@"
+    }
+fi
 
 fields="ip.dst udp.srcport udp.dstport _ws.col.Info zerant.message zerant.length zerant.kind
         zerant.opcode zerant.mac zerant.src_mac zerant.requester_mac zerant.lookup_flag
