@@ -15,6 +15,8 @@ packages=(
     tshark
     zsh fish  # the completion tests run each shell
     desktop-file-utils appstream man-db
+    gettext  # the catalogues: extraction, msgfmt and its checks (po/)
+    locales  # de_DE.UTF-8 and fr_FR.UTF-8 for the tests, made in the build tree
     git  # ansible-test sanity (tests/ansible) lists the files from a git index
     python3-voluptuous  # the module documentation validator, run offline (tests/ansible)
 )

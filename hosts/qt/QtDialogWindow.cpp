@@ -87,9 +87,10 @@ bool Inside(const ControlTemplate& c, const ControlTemplate& box) {
 
 }  // namespace
 
-QtDialogWindow::QtDialogWindow(const DialogTemplate& tpl, QWidget* owner, WindowEvents& events)
-    : QDialog(owner, FlagsFor(tpl)), m_tpl(tpl), m_events(&events) {
-    setWindowTitle(ToQt(tpl.caption));
+QtDialogWindow::QtDialogWindow(const DialogTemplate& tpl, QWidget* owner, WindowEvents& events,
+                               Translator texts)
+    : QDialog(owner, FlagsFor(tpl)), m_tpl(tpl), m_texts(std::move(texts)), m_events(&events) {
+    setWindowTitle(Shown(tpl.caption));
     setFont(DialogUnits::FontFor(tpl));
 
     auto* layout = new QVBoxLayout(this);
@@ -115,18 +116,22 @@ QtDialogWindow::~QtDialogWindow() {
         m_loop->exit(-1);
 }
 
+QString QtDialogWindow::Shown(const std::string& text) const {
+    return ToQt(m_texts(text));
+}
+
 void QtDialogWindow::BuildMenu(const MenuTemplate& menu) {
     m_menuBar = new QMenuBar(this);
     // The menu stays in the window, as the layout in dialog units expects.
     m_menuBar->setNativeMenuBar(false);
     for (const MenuItemTemplate& popup : menu.items) {
-        QMenu* sub = m_menuBar->addMenu(ToQt(popup.text));
+        QMenu* sub = m_menuBar->addMenu(Shown(popup.text));
         for (const MenuItemTemplate& item : popup.items) {
             if (item.text.empty()) {
                 sub->addSeparator();
                 continue;
             }
-            QAction* action = sub->addAction(ToQt(item.text));
+            QAction* action = sub->addAction(Shown(item.text));
             if (!item.keyHint.empty()) {
                 // Shown beside the item; bound to the open menu alone, so the
                 // window's own handling of the key stays as it is.
@@ -164,7 +169,7 @@ void QtDialogWindow::BuildControls() {
         QWidget* widget = nullptr;
         switch (c.kind) {
             case ControlKind::StaticText: {
-                auto* label = new QLabel(ToQt(c.text), parent);
+                auto* label = new QLabel(Shown(c.text), parent);
                 label->setTextFormat(Qt::PlainText);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 widget = label;
@@ -180,11 +185,11 @@ void QtDialogWindow::BuildControls() {
                 widget = new QLineEdit(ToQt(c.text), parent);
                 break;
             case ControlKind::GroupBox:
-                widget = new QGroupBox(ToQt(c.text), parent);
+                widget = new QGroupBox(Shown(c.text), parent);
                 widget->setFocusPolicy(Qt::NoFocus);
                 break;
             case ControlKind::RadioButton: {
-                auto* radio = new QRadioButton(ToQt(c.text), parent);
+                auto* radio = new QRadioButton(Shown(c.text), parent);
                 // Radio buttons of one template group exclude each other.
                 if (!radioGroup) {
                     radioGroup = new QButtonGroup(m_content);
@@ -199,8 +204,9 @@ void QtDialogWindow::BuildControls() {
                                            static_cast<Qt::Key>(Qt::Key_1 + shortcutRadios));
                     ++shortcutRadios;
                     radio->setShortcut(key);
-                    const QString hint =
-                        QStringLiteral("Shortcut: ") + key.toString(QKeySequence::NativeText);
+                    const QString hint = ToQt(
+                        m_texts.Format(N_("Shortcut: %s"),
+                                       {key.toString(QKeySequence::NativeText).toStdString()}));
                     radio->setToolTip(hint);
                     radio->setAccessibleDescription(hint);
                 }
@@ -209,7 +215,7 @@ void QtDialogWindow::BuildControls() {
             }
             case ControlKind::PushButton:
             case ControlKind::DefPushButton: {
-                auto* button = new QPushButton(ToQt(c.text), parent);
+                auto* button = new QPushButton(Shown(c.text), parent);
                 button->setStyle(FocusMarkStyle::Instance());
                 // Enter is the window's to route (see PressEnter).
                 button->setAutoDefault(false);
@@ -305,11 +311,11 @@ void QtDialogWindow::SetText(int id, const std::string& text) {
             QAccessible::updateAccessibility(&event);
         }
     } else if (auto* button = qobject_cast<QAbstractButton*>(item->widget)) {
-        button->setText(value);
+        button->setText(Shown(text));
     } else if (auto* box = qobject_cast<QGroupBox*>(item->widget)) {
-        box->setTitle(value);
+        box->setTitle(Shown(text));
     } else if (auto* label = qobject_cast<QLabel*>(item->widget)) {
-        label->setText(value);
+        label->setText(Shown(text));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "framework/DialogTemplate.h"
 #include "framework/Host.h"
+#include "framework/Translator.h"
 
 class ByteLimitValidator;
 class QButtonGroup;
@@ -22,9 +23,12 @@ class QTimer;
 // menu bar, when the template has one, lies above it. The window reports
 // clicks, menu commands, keys, the close box and timer ticks to its
 // WindowEvents and never ends its modal run by itself: only EndModal does.
+// Every text it shows (caption, menus, labels, buttons) goes through texts;
+// an entry's text is the user's and is shown as it is.
 class QtDialogWindow : public QDialog {
 public:
-    QtDialogWindow(const DialogTemplate& tpl, QWidget* owner, WindowEvents& events);
+    QtDialogWindow(const DialogTemplate& tpl, QWidget* owner, WindowEvents& events,
+                   Translator texts = Translator());
     ~QtDialogWindow() override;
 
     const DialogTemplate& Template() const { return m_tpl; }
@@ -70,6 +74,7 @@ private:
         bool enabled = true;
     };
 
+    QString Shown(const std::string& text) const;
     void BuildMenu(const MenuTemplate& menu);
     void BuildControls();
     Item* Find(int id);
@@ -84,6 +89,7 @@ private:
     void RefreshIcons();
 
     DialogTemplate m_tpl;
+    Translator m_texts;
     WindowEvents* m_events;
     QWidget* m_content = nullptr;
     QMenuBar* m_menuBar = nullptr;

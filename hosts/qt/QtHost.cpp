@@ -89,7 +89,8 @@ void Release(QtDialogWindow* window) {
 
 }  // namespace
 
-QtHost::QtHost() : m_helpOpener(std::make_unique<HelpOpener>()) {
+QtHost::QtHost(Translator texts)
+    : m_texts(std::move(texts)), m_helpOpener(std::make_unique<HelpOpener>()) {
     NeverStartASessionBus();
     openUrl = [this](const QUrl& url) {
         return m_helpOpener->Open(url, [this] { OnHelpFailed(); });
@@ -120,7 +121,7 @@ QtHost::~QtHost() {
 WindowHandle QtHost::CreateDialogWindow(const DialogTemplate& tpl, WindowHandle owner,
                                         WindowEvents& events) {
     const WindowHandle h = m_next++;
-    m_windows[h] = new QtDialogWindow(tpl, Window(owner), events);
+    m_windows[h] = new QtDialogWindow(tpl, Window(owner), events, m_texts);
     m_lastCreated = h;
     return h;
 }
@@ -220,9 +221,19 @@ void QtHost::SetIcon(WindowHandle w, int iconId, bool big) {
 
 int QtHost::ShowBox(const BoxRequest& box) {
     const bool yesNo = box.buttons == BoxButtons::YesNo;
-    QMessageBox dialog(
-        IconFor(box.icon), QString::fromStdString(box.caption), QString::fromStdString(box.text),
-        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Window(box.owner));
+    QMessageBox dialog(IconFor(box.icon), QString::fromStdString(m_texts(box.caption)),
+                       QString::fromStdString(m_texts(box.text)),
+                       yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                       Window(box.owner));
+    // The buttons in the language of the window; Qt's own words otherwise.
+    if (m_texts.HasCatalogue()) {
+        for (const auto& [button, word] :
+             {std::pair{QMessageBox::Yes, N_("&Yes")}, std::pair{QMessageBox::No, N_("&No")},
+              std::pair{QMessageBox::Ok, N_("OK")}}) {
+            if (QAbstractButton* shown = dialog.button(button))
+                shown->setText(QString::fromStdString(m_texts(word)));
+        }
+    }
     // Texts may come from a device or the user: never read them as markup.
     dialog.setTextFormat(Qt::PlainText);
     dialog.setWindowModality(Qt::ApplicationModal);

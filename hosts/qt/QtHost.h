@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/Host.h"
+#include "framework/Translator.h"
 
 class HelpOpener;
 class QSocketNotifier;
@@ -18,9 +19,10 @@ class QtDialogWindow;
 // QMessageBoxes, the timer is a QTimer and a socket watch a QSocketNotifier.
 // Modal runs and boxes run nested event loops, so ticks and socket
 // notifications keep coming while they are open. Needs a QApplication.
+// Every text it shows goes through texts, into the user's language.
 class QtHost : public Host {
 public:
-    QtHost();
+    explicit QtHost(Translator texts = Translator());
     ~QtHost() override;
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;
@@ -71,6 +73,7 @@ private:
 
     void OnHelpFailed();
 
+    Translator m_texts;
     std::unique_ptr<HelpOpener> m_helpOpener;
     std::string m_helpCaption;
     std::map<WindowHandle, QPointer<QtDialogWindow>> m_windows;

@@ -3,7 +3,9 @@
 #include "app/CZerantApp.h"
 #include "qt/CommandLine.h"
 #include "qt/QtHost.h"
+#include "system/UserCatalogue.h"
 #include "system/posix/FileSettingsStore.h"
+#include "ui/Resources.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer before any window system is touched, so
@@ -11,7 +13,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = HandleCommandLine(argc, argv))
         return *exitCode;
     QApplication qapp(argc, argv);
-    QtHost host;
+    // The texts in the user's language, read from the locale that
+    // QApplication has set.
+    QtHost host(Translator(OpenUserCatalogue("zerant"), ComposedTextFormats()));
     FileSettingsStore store = FileSettingsStore::ForCurrentUser();
     // The title and the settings path come from the executable's own file,
     // not from the name it was started by: the lowercase zerant link starts

@@ -24,18 +24,38 @@ HWND AsHwnd(std::uintptr_t h) {
     return reinterpret_cast<HWND>(h);
 }
 
-HMENU BuildMenu(const std::vector<MenuItemTemplate>& items, bool popup) {
+// A text of UTF-8 in the system's code page.
+std::string InCodePage(const std::string& utf8) {
+    const int wide =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (wide <= 0)
+        return utf8;
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), wide);
+    const int narrow =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (narrow <= 0)
+        return utf8;
+    std::string out(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+}
+
+using ShownText = std::function<std::string(const std::string&)>;
+
+HMENU BuildMenu(const std::vector<MenuItemTemplate>& items, bool popup, const ShownText& shown) {
     HMENU menu = popup ? CreatePopupMenu() : CreateMenu();
     for (const MenuItemTemplate& item : items) {
         if (!item.items.empty()) {
             AppendMenuA(menu, MF_POPUP | MF_STRING,
-                        reinterpret_cast<UINT_PTR>(BuildMenu(item.items, true)), item.text.c_str());
+                        reinterpret_cast<UINT_PTR>(BuildMenu(item.items, true, shown)),
+                        shown(item.text).c_str());
         } else if (item.text.empty()) {
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         } else {
             // A key hint stands right-aligned after a tab, as menus show it.
             const std::string text =
-                item.keyHint.empty() ? item.text : item.text + "\t" + item.keyHint;
+                item.keyHint.empty() ? shown(item.text) : shown(item.text) + "\t" + item.keyHint;
             AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(item.command), text.c_str());
         }
     }
@@ -163,7 +183,12 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-Win32Host::Win32Host() = default;
+Win32Host::Win32Host(Translator texts) : m_texts(std::move(texts)) {}
+
+std::string Win32Host::Shown(const std::string& text) const {
+    const std::string translated = m_texts(text);
+    return translated == text ? text : InCodePage(translated);
+}
 
 Win32Host::~Win32Host() {
     for (auto& [handle, window] : m_windows) {
@@ -192,7 +217,14 @@ WindowHandle Win32Host::CreateDialogWindow(const DialogTemplate& tpl, WindowHand
     auto window = std::make_unique<Window>();
     window->tpl = tpl;
     window->events = &events;
-    const std::vector<std::uint16_t> layout = BuildDialogTemplate(tpl);
+    // The template as shown: its caption and control texts translated.
+    DialogTemplate shown = tpl;
+    shown.caption = Shown(tpl.caption);
+    for (ControlTemplate& c : shown.controls) {
+        if (c.kind != ControlKind::Edit)
+            c.text = Shown(c.text);
+    }
+    const std::vector<std::uint16_t> layout = BuildDialogTemplate(shown);
     const Window* ownerWindow = Find(owner);
     window->hwnd =
         CreateDialogIndirectParamA(Instance(), reinterpret_cast<LPCDLGTEMPLATEA>(layout.data()),
@@ -205,7 +237,8 @@ WindowHandle Win32Host::CreateDialogWindow(const DialogTemplate& tpl, WindowHand
         // keeps the template's size.
         RECT client{};
         GetClientRect(window->hwnd, &client);
-        window->menu = BuildMenu(tpl.menu->items, false);
+        window->menu = BuildMenu(tpl.menu->items, false,
+                                 [this](const std::string& text) { return Shown(text); });
         SetMenu(window->hwnd, window->menu);
         RECT frame = client;
         AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(window->hwnd, GWL_STYLE)),
@@ -300,8 +333,15 @@ void Win32Host::EndModal(WindowHandle h, int code) {
 }
 
 void Win32Host::SetText(WindowHandle h, int id, const std::string& text) {
-    if (Window* w = Find(h))
-        SetDlgItemTextA(w->hwnd, id, text.c_str());
+    Window* w = Find(h);
+    if (!w)
+        return;
+    // A label or button shows the text in the user's language; an entry
+    // shows it as it is.
+    const auto control = std::find_if(w->tpl.controls.begin(), w->tpl.controls.end(),
+                                      [id](const ControlTemplate& c) { return c.id == id; });
+    const bool entry = control != w->tpl.controls.end() && control->kind == ControlKind::Edit;
+    SetDlgItemTextA(w->hwnd, id, entry ? text.c_str() : Shown(text).c_str());
 }
 
 std::string Win32Host::GetText(WindowHandle h, int id) const {
@@ -366,7 +406,7 @@ void Win32Host::AppendSystemMenu(WindowHandle h, unsigned id, const std::string&
     if (text.empty())
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     else
-        AppendMenuA(menu, MF_STRING, id, text.c_str());
+        AppendMenuA(menu, MF_STRING, id, Shown(text).c_str());
 }
 
 void Win32Host::SetIcon(WindowHandle h, int iconId, bool big) {
@@ -395,7 +435,8 @@ int Win32Host::ShowBox(const BoxRequest& box) {
         type |= MB_TASKMODAL;
     // MessageBox runs its own loop, which dispatches the thread's timer and
     // socket messages while it is open.
-    return MessageBoxA(owner ? owner->hwnd : nullptr, box.text.c_str(), box.caption.c_str(), type);
+    return MessageBoxA(owner ? owner->hwnd : nullptr, Shown(box.text).c_str(),
+                       Shown(box.caption).c_str(), type);
 }
 
 void Win32Host::StartTimer(WindowHandle h, unsigned id, unsigned periodMs) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/Host.h"
+#include "framework/Translator.h"
 
 // The Windows host: dialogs realised from the templates as real Win32
 // dialogs (an in-memory DLGTEMPLATE), their menu bar built from the menu
@@ -15,12 +16,13 @@
 // WSAAsyncSelect to a hidden window of the thread, and help as the HTML page
 // next to the executable, opened through the shell. Every loop, a box's too,
 // dispatches all messages of the thread, so ticks and notifications keep
-// coming while a box is open.
+// coming while a box is open. Every text it shows (caption, menus, labels,
+// buttons, boxes) goes through texts; an entry's text is the user's.
 //
 // No Windows type appears here, so this header can be included anywhere.
 class Win32Host : public Host {
 public:
-    Win32Host();
+    explicit Win32Host(Translator texts = Translator());
     ~Win32Host() override;
     Win32Host(const Win32Host&) = delete;
     Win32Host& operator=(const Win32Host&) = delete;
@@ -61,8 +63,12 @@ public:
 
 private:
     Window* Find(WindowHandle w) const;
+    // The text in the user's language, in the system's code page that the
+    // ANSI calls take; an untranslated text exactly as it is.
+    std::string Shown(const std::string& text) const;
     void EnsureNotifyWindow();
 
+    Translator m_texts;
     std::map<WindowHandle, std::unique_ptr<Window>> m_windows;
     std::map<SocketHandle, Watch> m_watches;
     std::vector<WindowHandle> m_modalStack;

@@ -1,34 +1,40 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "framework/Translatable.h"
 
 // The texts and captions of every box the exchange controller shows. They are
 // defined here once: the controller shows them, and whatever reads the boxes
 // (the command line, for one) recognises an outcome by them.
 namespace ExchangeMessages {
 
-inline constexpr const char* kInputErrorCaption = "Input Error";
-inline constexpr const char* kInvalidMacId = "Invalid MAC ID";
-inline constexpr const char* kInvalidIpAddress = "Invalid IP Address";
-inline constexpr const char* kSsidTooLong = "SSID too long";
+inline constexpr const char* kInputErrorCaption = N_("Input Error");
+inline constexpr const char* kInvalidMacId = N_("Invalid MAC ID");
+inline constexpr const char* kInvalidIpAddress = N_("Invalid IP Address");
+inline constexpr const char* kSsidTooLong = N_("SSID too long");
 
-inline constexpr const char* kConfigurationErrorCaption = "Configuration Error";
-inline constexpr const char* kDifferentIpPrefix = "Device has a different IP assigned: ";
-inline constexpr const char* kDifferentIpSuffix = " \nDo you wish to continue?";
+inline constexpr const char* kConfigurationErrorCaption = N_("Configuration Error");
+// %s: the address the device reports.
+inline constexpr const char* kDifferentIpQuestion =
+    N_("Device has a different IP assigned: %s \nDo you wish to continue?");
 
-inline constexpr const char* kSsidSet = "SSID was successfully set";
+inline constexpr const char* kSsidSet = N_("SSID was successfully set");
 inline constexpr const char* kSsidInvalidConfiguration =
-    "SSID update failed: Invalid configuration";
-inline constexpr const char* kSsidAlreadyConfigured = "SSID update failed: Already configured";
-inline constexpr const char* kInvalidResponse = "Invalid response from device";
+    N_("SSID update failed: Invalid configuration");
+inline constexpr const char* kSsidAlreadyConfigured = N_("SSID update failed: Already configured");
+inline constexpr const char* kInvalidResponse = N_("Invalid response from device");
 
-inline constexpr const char* kNoAnswer = "Device does not answer";
-inline constexpr const char* kNoAnswerSetIp = "Device does not answer for SET IP";
-inline constexpr const char* kNoAnswerSetSsid = "Device does not answer for SET SSID";
+inline constexpr const char* kNoAnswer = N_("Device does not answer");
+inline constexpr const char* kNoAnswerSetIp = N_("Device does not answer for SET IP");
+inline constexpr const char* kNoAnswerSetSsid = N_("Device does not answer for SET SSID");
 
 // The question when the readback reports another address than the typed one.
 inline std::string DifferentIpQuestion(const std::string& reportedIp) {
-    return kDifferentIpPrefix + reportedIp + kDifferentIpSuffix;
+    const std::string_view format = kDifferentIpQuestion;
+    const std::size_t at = format.find("%s");
+    return std::string(format.substr(0, at)) + reportedIp + std::string(format.substr(at + 2));
 }
 
 // The box text for the status byte of a SET SSID reply.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Translatable.h"
+
 // Texts and numbers that belong to the dialog framework rather than to the
 // program: the data exchange's length refusal, the help failure, and the
 // base of the help contexts of dialogs.
@@ -8,8 +10,8 @@ enum : int {
     IDS_PARSE_STRING_SIZE = 61716,
 };
 
-inline constexpr const char* kFailedToLaunchHelpText = "Failed to launch help.";
-inline constexpr const char* kParseStringSizeText = "Please enter no more than %1 characters.";
+inline constexpr const char* kFailedToLaunchHelpText = N_("Failed to launch help.");
+inline constexpr const char* kParseStringSizeText = N_("Please enter no more than %1 characters.");
 
 // Help contexts: 0x20000 plus the dialog's resource number.
 inline constexpr unsigned kHelpDialogBase = 0x20000;

@@ -55,10 +55,12 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     if (!settings.opened) {
         std::string text = m_app.Settings().ErrorText(settings.error);
         if (text.empty())
-            text = "Unknown error " + std::to_string(settings.error);
+            text = std::string(kUnknownErrorFormat)
+                       .replace(std::string_view(kUnknownErrorFormat).find("%d"), 2,
+                                std::to_string(settings.error));
         BoxRequest box;
         box.owner = kNoWindow;
-        box.caption = "Error";
+        box.caption = kErrorCaption;
         box.text = text;
         box.buttons = BoxButtons::Ok;
         box.icon = BoxIcon::Information;

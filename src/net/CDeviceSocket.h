@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Translatable.h"
 #include "net/EndpointSettings.h"
 #include "system/AsyncSocket.h"
 
@@ -17,6 +18,10 @@ class ReplyReceiver;
 class CDeviceSocket : public AsyncSocket {
 public:
     static constexpr const char* kGroup = "224.0.1.40";
+    // The box when the settings do not open: the store's text for the error,
+    // or, when it has none, this format with the error's number.
+    static constexpr const char* kErrorCaption = N_("Error");
+    static constexpr const char* kUnknownErrorFormat = N_("Unknown error %d");
     static constexpr unsigned kSsidPort = 2887;
 
     // udpPort: the port that start-up read (m_nUdpPort).

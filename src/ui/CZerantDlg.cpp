@@ -127,7 +127,7 @@ void CZerantDlg::OnGetIpMode() {
     EnableItem(IDC_SSID, false);
     CheckItem(IDC_GET_IP_MODE, true);
     CheckItem(IDC_SET_PARAMS_MODE, false);
-    SetDlgItemText(IDC_ACTION, "Get IP Address");
+    SetDlgItemText(IDC_ACTION, N_("Get IP Address"));
 }
 
 void CZerantDlg::OnSetParamsMode() {
@@ -136,7 +136,7 @@ void CZerantDlg::OnSetParamsMode() {
     EnableItem(IDC_SSID, true);
     CheckItem(IDC_GET_IP_MODE, false);
     CheckItem(IDC_SET_PARAMS_MODE, true);
-    SetDlgItemText(IDC_ACTION, "Set Parameters");
+    SetDlgItemText(IDC_ACTION, N_("Set Parameters"));
 }
 
 void CZerantDlg::OnHelpContents() {

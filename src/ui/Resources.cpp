@@ -1,5 +1,9 @@
 #include "ui/Resources.h"
 
+#include "exchange/ExchangeMessages.h"
+#include "framework/Translatable.h"
+#include "net/CDeviceSocket.h"
+
 namespace {
 
 using K = ControlKind;
@@ -13,12 +17,12 @@ const IconTemplate& MainIcon() {
 // Menu 133, the main window's menu bar.
 const MenuTemplate& MainMenu() {
     static const MenuTemplate menu = [] {
-        MenuItemTemplate help{"&Help", 0, {}, ""};
+        MenuItemTemplate help{N_("&Help"), 0, {}, ""};
         help.items = {
             // F1 opens help from anywhere in the window.
-            {"&Contents", ID_HELP_CONTENTS, {}, "F1"},
+            {N_("&Contents"), ID_HELP_CONTENTS, {}, "F1"},
             {"", 0, {}, ""},
-            {"&About", ID_HELP_ABOUT, {}, ""},
+            {N_("&About"), ID_HELP_ABOUT, {}, ""},
         };
         return MenuTemplate{IDR_MENU, {help}};
     }();
@@ -41,17 +45,17 @@ DialogTemplate MakeMainDialog() {
     d.appWindow = true;
     // Template order is tab order.
     d.controls = {
-        {K::StaticText, IDC_MAC_LABEL, "Device MAC ID:", 18, 26, 52, 8, false, true},
+        {K::StaticText, IDC_MAC_LABEL, N_("Device MAC ID:"), 18, 26, 52, 8, false, true},
         {K::Edit, IDC_MAC_ID, "", 90, 26, 110, 14, true, true},
-        {K::StaticText, IDC_IP_LABEL, "IP Address:", 33, 54, 37, 8, false, true},
+        {K::StaticText, IDC_IP_LABEL, N_("IP Address:"), 33, 54, 37, 8, false, true},
         {K::Edit, IDC_IP_ADDRESS, "", 90, 54, 110, 14, true, true},
-        {K::StaticText, IDC_SSID_LABEL, "SSID:", 50, 84, 20, 8, false, true},
+        {K::StaticText, IDC_SSID_LABEL, N_("SSID:"), 50, 84, 20, 8, false, true},
         {K::Edit, IDC_SSID, "", 89, 84, 110, 14, true, false},
-        {K::GroupBox, IDC_STATIC, "Function", 224, 13, 75, 58, false, false},
-        {K::RadioButton, IDC_GET_IP_MODE, "Get IP addr", 233, 26, 52, 10, false, true},
-        {K::RadioButton, IDC_SET_PARAMS_MODE, "Set Parameters", 233, 54, 61, 10, false, false},
-        {K::DefPushButton, IDC_ACTION, "Get IP Address", 57, 114, 57, 14, true, true},
-        {K::PushButton, IDC_EXIT, "E&xit", 201, 113, 57, 14, true, false},
+        {K::GroupBox, IDC_STATIC, N_("Function"), 224, 13, 75, 58, false, false},
+        {K::RadioButton, IDC_GET_IP_MODE, N_("Get IP addr"), 233, 26, 52, 10, false, true},
+        {K::RadioButton, IDC_SET_PARAMS_MODE, N_("Set Parameters"), 233, 54, 61, 10, false, false},
+        {K::DefPushButton, IDC_ACTION, N_("Get IP Address"), 57, 114, 57, 14, true, true},
+        {K::PushButton, IDC_EXIT, N_("E&xit"), 201, 113, 57, 14, true, false},
     };
     return d;
 }
@@ -59,7 +63,7 @@ DialogTemplate MakeMainDialog() {
 DialogTemplate MakeAboutDialog() {
     DialogTemplate d;
     d.id = IDD_ABOUTBOX;
-    d.caption = "About Zerant";
+    d.caption = N_("About Zerant");
     d.pointSize = 8;
     d.fontName = "MS Sans Serif";
     d.cx = 235;
@@ -74,9 +78,9 @@ DialogTemplate MakeAboutDialog() {
     d.controls = {
         icon,
         version,
-        {K::StaticText, IDC_STATIC, "Finds and sets device addresses.", 45, 47, 119, 8, false,
+        {K::StaticText, IDC_STATIC, N_("Finds and sets device addresses."), 45, 47, 119, 8, false,
          true},
-        {K::DefPushButton, 1, "OK", 178, 7, 50, 14, true, true},
+        {K::DefPushButton, 1, N_("OK"), 178, 7, 50, 14, true, true},
         {K::StaticText, IDC_STATIC, "Velmora Systems Inc.", 45, 31, 70, 8, false, true},
     };
     return d;
@@ -97,9 +101,9 @@ const DialogTemplate& AboutDialogTemplate() {
 std::string LoadString(int id) {
     switch (id) {
         case IDS_ABOUTBOX:
-            return "&About Zerant...";
+            return N_("&About Zerant...");
         case IDS_SOCKETS_INIT_FAILED:
-            return "Windows sockets initialization failed.";
+            return N_("Windows sockets initialization failed.");
         case IDS_FAILED_TO_LAUNCH_HELP:
             return kFailedToLaunchHelpText;
         case IDS_PARSE_STRING_SIZE:
@@ -107,4 +111,9 @@ std::string LoadString(int id) {
         default:
             return {};
     }
+}
+
+std::vector<std::string> ComposedTextFormats() {
+    return {ExchangeMessages::kDifferentIpQuestion, kParseStringSizeText,
+            CDeviceSocket::kUnknownErrorFormat};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/DialogTemplate.h"
 #include "framework/FrameworkStrings.h"
@@ -39,3 +40,6 @@ const DialogTemplate& MainDialogTemplate();   // dialog 102
 const DialogTemplate& AboutDialogTemplate();  // dialog 100
 // The string table; an empty text for an unknown number.
 std::string LoadString(int id);
+// The formats of the texts the program composes from a value and shows in
+// boxes (see Translator), so that a host can translate the composed text.
+std::vector<std::string> ComposedTextFormats();
