@@ -193,6 +193,7 @@ make_tarball() {
         env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q debootstrap
     fi
     base=$(mktemp -d "$cache/roots/base.XXXXXX")
+    chmod 755 "$base"
     echo "Making a Debian 12 root from $mirror (once; kept in $tarball)"
     if ! debootstrap --variant=minbase --include=git,ca-certificates,netbase \
         --cache-dir="$debs" "$suite" "$base" "$mirror" >"$logs/debootstrap.log" 2>&1; then
@@ -228,7 +229,6 @@ fi
 flock -u 9
 
 root=$(mktemp -d "$cache/roots/root.XXXXXX")
-chmod 755 "$root"
 finish() {
     collect_debs "$root"
     if [ "$keep" = 1 ]; then
@@ -241,6 +241,7 @@ trap finish EXIT
 trap 'exit 130' INT TERM
 
 tar -C "$root" --numeric-owner -xpf "$tarball"
+chmod 755 "$root"  # mktemp's 700 would keep apt's own user out
 for f in "$debs"/*.deb; do
     [ -f "$f" ] || continue
     ln "$f" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$f" "$root/var/cache/apt/archives/"
