@@ -222,6 +222,10 @@ make_tarball() {
 exec 9>"$cache/lock"
 flock 9
 if [ ! -f "$tarball" ]; then
+    # What an interrupted making left behind; only the lock holder makes one.
+    for stale in "$cache"/roots/base.*; do
+        [ -d "$stale" ] && remove_root "$stale"
+    done
     started=$SECONDS
     make_tarball
     echo "Root made in $((SECONDS - started)) s"
@@ -256,7 +260,7 @@ echo "Fresh Debian 12 root with $(git -C "$top" log -1 --format='%h %s' "$head")
 # What each step runs in /root/zerant, and how long it may take.
 declare -A command=(
     [test]="scripts/test.sh"
-    [demo]="scripts/demo-check.sh /root/demo"
+    [demo]="scripts/demo-check.sh /root/demo 1100"
     [package]="scripts/package.sh --install"
     [windows]="scripts/test-windows.sh"
 )
