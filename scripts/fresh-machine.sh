@@ -118,12 +118,13 @@ debian_sources() {
 # made the root with pivot_root. (A plain chroot would not do: the kernel
 # refuses a chrooted process new user namespaces, which the tests' private
 # networks are made of.) When COMMAND ends, the namespace's last process ends
-# with it and its mounts go.
+# with it and its mounts go. The caller's process becomes unshare, so that a
+# signal to it ends the namespace too.
 enter() {  # ROOT COMMAND
     local env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
                USER=root LOGNAME=root SHELL=/bin/bash)
     [ -n "${OMP_NUM_THREADS:-}" ] && env+=(OMP_NUM_THREADS="$OMP_NUM_THREADS")
-    unshare --mount --propagation private --pid --fork --kill-child -- /bin/sh -euc '
+    exec unshare --mount --propagation private --pid --fork --kill-child -- /bin/sh -euc '
         r=$1
         shift
         mount --bind "$r" "$r"
@@ -206,7 +207,7 @@ make_tarball() {
         echo "deb $uri $s $components"
     done <<<"$sources" >"$base/etc/apt/sources.list"
     cp -L /etc/resolv.conf "$base/etc/resolv.conf"
-    if ! enter "$base" "apt-get -q update" >>"$logs/debootstrap.log" 2>&1; then
+    if ! (enter "$base" "apt-get -q update") >>"$logs/debootstrap.log" 2>&1; then
         echo "fresh-machine.sh: apt-get update in the new root failed ($logs/debootstrap.log)" >&2
         remove_root "$base"
         return 1
@@ -271,7 +272,11 @@ for step in "${steps[@]}"; do
     log="$logs/$step.log"
     started=$SECONDS
     status=0
-    timeout --kill-after=30 "${limit[$step]}" \
+    # In the foreground, so that Ctrl+C reaches the step. The namespace's
+    # first process ignores the TERM of a timeout (as any PID 1 without a
+    # handler does); the KILL that follows ends unshare, and with it the
+    # namespace.
+    timeout --foreground --kill-after=10 "${limit[$step]}" \
         bash -c "$(declare -f enter); enter \"\$@\"" enter "$root" \
         "cd /root/zerant && ${command[$step]}" >"$log" 2>&1 </dev/null || status=$?
     seconds=$((SECONDS - started))
@@ -287,8 +292,9 @@ for step in "${steps[@]}"; do
     if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
         reason="did not end within ${limit[$step]} s"
     else
-        # The last line that names a failure, else the log's last line.
-        reason=$(grep -E "FAIL|[Ee]rror|failed" "$log" | tail -n 1 | cut -c1-160 || true)
+        # The last failed check or test, else the last error, else the last line.
+        reason=$(grep -E "FAIL|\((Failed|Timeout)\)" "$log" | tail -n 1 | cut -c1-160 || true)
+        [ -n "$reason" ] || reason=$(grep -E "[Ee]rror|failed" "$log" | tail -n 1 | cut -c1-160 || true)
         [ -n "$reason" ] || reason=$(tail -n 1 "$log" | cut -c1-160)
         reason="exit status $status${reason:+: $reason}"
     fi
