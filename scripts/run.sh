@@ -39,7 +39,8 @@ if [ "$mode" = demo ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ];
         echo "run.sh: no display, and the virtual display (Xvfb) did not start" >&2
         exit 1
     fi
-    export DISPLAY=":$(head -n 1 "$display_file")"
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
     echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the demo runs on" \
         "a virtual display of its own, DISPLAY=$DISPLAY (Xvfb), which shows nothing here;" \
         "it ends with the demo"
