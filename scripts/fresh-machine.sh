@@ -168,12 +168,16 @@ remove_root() {
     rm -rf --one-file-system "$dir"
 }
 
-# Files downloaded into a root's apt cache join the shared cache.
+# Files downloaded into a root's apt cache join the shared cache. A file
+# there is never written again: other roots may hold links to it.
 collect_debs() {  # ROOT
-    local f
+    local f dest
     for f in "$1"/var/cache/apt/archives/*.deb; do
         [ -f "$f" ] || continue
-        [ -e "$debs/${f##*/}" ] || ln "$f" "$debs/${f##*/}" 2>/dev/null || cp "$f" "$debs/"
+        dest="$debs/${f##*/}"
+        [ -e "$dest" ] && continue
+        ln "$f" "$dest" 2>/dev/null && continue
+        [ -e "$dest" ] || { cp "$f" "$dest.$$" && mv -n "$dest.$$" "$dest"; rm -f "$dest.$$"; }
     done
 }
 
