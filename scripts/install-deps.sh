@@ -15,6 +15,7 @@ packages=(
     tshark
     desktop-file-utils appstream man-db
     git  # ansible-test sanity (tests/ansible) lists the files from a git index
+    python3-voluptuous  # the module documentation validator, run offline (tests/ansible)
 )
 # Installed without their recommended packages: ansible-core alone recommends
 # Debian's collections bundle of about 250 MB, which nothing here uses.
