@@ -326,9 +326,11 @@ Options:
                  standard input is one, and answered No otherwise)
   --explain      (get) then tell what this machine saw: the interface and
                  source address the lookup left by, whether 224.0.1.40 has a
-                 route, whether anything came back, and the other interfaces
-                 the device could be on (also after "Device does not answer"
-                 when standard error is a terminal)
+                 route, whether anything came back, where the neighbour table
+                 saw the MAC address, and the other interfaces the device
+                 could be on (also after "Device does not answer" when
+                 standard error is a terminal; with --json, as the record's
+                 explain object)
   --dry-run      (batch) check every row and send nothing
   --jobs N       (batch) run up to N rows at once, 1 to 64 (default 16), each
                  on an endpoint of its own with the window's own requests and

@@ -103,7 +103,10 @@ NeighbourDumpParser::Result NeighbourDumpParser::Message(std::uint16_t type,
             std::memcpy(&error, payload, sizeof error);
             if (error == 0)
                 return Result::More;  // an acknowledgement: the dump goes on
-            m_error = error < 0 ? -error : error;
+            // The kernel sends an error number negated, from -1 to -4095.
+            if (error > 0 || error < -4095)
+                return Malformed("an error number out of range, " + std::to_string(error));
+            m_error = -error;
             m_over = true;
             m_end = Result::Failed;
             return m_end;

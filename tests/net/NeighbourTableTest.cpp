@@ -164,18 +164,21 @@ const Bytes kOne = Neighbour("10.0.0.7", kMac, 2, NUD_REACHABLE);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NeighbourDumpMalformed,
-    ::testing::Values(MalformedCase{"Empty", {}},
-                      MalformedCase{"HeaderCutShort", Bytes(kOne.begin(), kOne.begin() + 9)},
-                      MalformedCase{"LongerThanTheDatagram", WithLength(kOne, kOne.size() + 1)},
-                      MalformedCase{"ShorterThanItsHeader", WithLength(kOne, 8)},
-                      MalformedCase{"ZeroLength", Joined({kOne, WithLength(kOne, 0)})},
-                      MalformedCase{"HugeLength", WithLength(kOne, 0xFFFFFFFFu)},
-                      MalformedCase{"NeighbourHeaderCutShort", WithLength(kOne, NLMSG_HDRLEN + 4)},
-                      MalformedCase{"AttributeLongerThanItsMessage",
-                                    WithAttributeLength(kOne, 200)},
-                      MalformedCase{"AttributeShorterThanItsHeader", WithAttributeLength(kOne, 2)},
-                      MalformedCase{"ErrorCutShort", Message(NLMSG_ERROR, {1, 2})},
-                      MalformedCase{"Overrun", Message(NLMSG_OVERRUN, {})}),
+    ::testing::Values(
+        MalformedCase{"Empty", {}},
+        MalformedCase{"HeaderCutShort", Bytes(kOne.begin(), kOne.begin() + 9)},
+        MalformedCase{"LongerThanTheDatagram", WithLength(kOne, kOne.size() + 1)},
+        MalformedCase{"ShorterThanItsHeader", WithLength(kOne, 8)},
+        MalformedCase{"ZeroLength", Joined({kOne, WithLength(kOne, 0)})},
+        MalformedCase{"HugeLength", WithLength(kOne, 0xFFFFFFFFu)},
+        MalformedCase{"NeighbourHeaderCutShort", WithLength(kOne, NLMSG_HDRLEN + 4)},
+        MalformedCase{"AttributeLongerThanItsMessage", WithAttributeLength(kOne, 200)},
+        MalformedCase{"AttributeShorterThanItsHeader", WithAttributeLength(kOne, 2)},
+        MalformedCase{"ErrorCutShort", Message(NLMSG_ERROR, {1, 2})},
+        // The most negative number has no positive counterpart to report.
+        MalformedCase{"ErrorNumberOutOfRange", Message(NLMSG_ERROR, {0x00, 0x00, 0x00, 0x80})},
+        MalformedCase{"PositiveErrorNumber", Message(NLMSG_ERROR, {0x01, 0x00, 0x00, 0x00})},
+        MalformedCase{"Overrun", Message(NLMSG_OVERRUN, {})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Every cut of a datagram is read without touching a byte past it (the
