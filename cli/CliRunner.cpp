@@ -14,8 +14,8 @@
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
 #include "net/CDeviceSocket.h"
-#include "platform/NeighbourTable.h"
-#include "platform/NetworkInterfaces.h"
+#include "system/NeighbourTable.h"
+#include "system/NetworkInterfaces.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "JsonWriter.h"
-#include "platform/NeighbourTable.h"
-#include "platform/NetworkInterfaces.h"
+#include "system/NeighbourTable.h"
+#include "system/NetworkInterfaces.h"
 
 // What a lookup did and saw, as the endpoint recorded it.
 struct LookupRecord {

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "platform/NetlinkNeighbours.h"
+#include "system/posix/NetlinkNeighbours.h"
 
 namespace {
 

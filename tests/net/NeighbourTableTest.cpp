@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/NeighbourTable.h"
-#include "platform/NetlinkNeighbours.h"
+#include "system/NeighbourTable.h"
+#include "system/posix/NetlinkNeighbours.h"
 #include "support/DeviceLink.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NeighbourTable.h"
+#include "system/NeighbourTable.h"
 
 // The request that asks the kernel's routing socket for every IPv4
 // neighbour, with this sequence number.

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/FileSettingsStore.h"
+#include "system/posix/FileSettingsStore.h"
 
 bool StdinIsTerminal() {
     return isatty(STDIN_FILENO) != 0;

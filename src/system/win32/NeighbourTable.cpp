@@ -1,14 +1,14 @@
-#include "platform/NeighbourTable.h"
+#include "system/NeighbourTable.h"
 
 #include <cstddef>
 #include <vector>
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 // The IP helper's tables; after windows.h and winsock.h, which it builds on.
 #include <iphlpapi.h>
 
-// Windows twin of ../NeighbourTable.cpp: the system's ARP cache through the
+// Windows twin of ../posix/NeighbourTable.cpp: the system's ARP cache through the
 // IP helper (iphlpapi, a system DLL), which any user may read. Interfaces are
 // named by their address, as the interface listing names them there.
 

@@ -1,4 +1,4 @@
-#include "platform/NeighbourTable.h"
+#include "system/NeighbourTable.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/NetlinkNeighbours.h"
+#include "system/posix/NetlinkNeighbours.h"
 
 // The Linux body: a neighbour dump over the kernel's routing socket, which
-// any user may ask for; nothing leaves the machine. win32/NeighbourTable.cpp
+// any user may ask for; nothing leaves the machine. ../win32/NeighbourTable.cpp
 // is the Windows twin.
 
 namespace {

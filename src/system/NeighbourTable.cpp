@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "platform/AsciiCase.h"
-#include "platform/NeighbourTable.h"
+#include "system/AsciiCase.h"
+#include "system/NeighbourTable.h"
 
 // The parts of the neighbour table that need no system call, shared by every
 // platform.

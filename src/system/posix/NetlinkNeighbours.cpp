@@ -1,4 +1,4 @@
-#include "platform/NetlinkNeighbours.h"
+#include "system/posix/NetlinkNeighbours.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
