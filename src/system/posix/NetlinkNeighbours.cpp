@@ -56,13 +56,12 @@ std::vector<unsigned char> NeighbourDumpRequest(std::uint32_t sequence) {
 
 NeighbourDumpParser::Result NeighbourDumpParser::Malformed(std::string problem) {
     m_problem = std::move(problem);
-    m_over = true;
     m_end = Result::Malformed;
     return m_end;
 }
 
 NeighbourDumpParser::Result NeighbourDumpParser::Feed(const unsigned char* data, std::size_t size) {
-    if (m_over)
+    if (m_end != Result::More)
         return m_end;
     if (size == 0)
         return Malformed("an empty datagram");
@@ -93,7 +92,6 @@ NeighbourDumpParser::Result NeighbourDumpParser::Message(std::uint16_t type,
                                                          std::size_t size) {
     switch (type) {
         case NLMSG_DONE:
-            m_over = true;
             m_end = Result::Done;
             return m_end;
         case NLMSG_ERROR: {
@@ -107,7 +105,6 @@ NeighbourDumpParser::Result NeighbourDumpParser::Message(std::uint16_t type,
             if (error > 0 || error < -4095)
                 return Malformed("an error number out of range, " + std::to_string(error));
             m_error = -error;
-            m_over = true;
             m_end = Result::Failed;
             return m_end;
         }

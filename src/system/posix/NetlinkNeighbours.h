@@ -45,6 +45,6 @@ private:
     std::vector<NeighbourEntry> m_entries;
     int m_error = 0;
     std::string m_problem;
-    bool m_over = false;  // Done, Failed or Malformed came: nothing more is read
+    // Done, Failed or Malformed once one came: nothing more is read.
     Result m_end = Result::More;
 };
