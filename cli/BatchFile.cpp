@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CliText.h"
 #include "CsvReader.h"
 #include "OpenFlags.h"
 #include "SessionPlatform.h"
@@ -46,9 +47,14 @@ std::string Joined(const std::vector<std::string>& fields) {
 // The columns named by the header, or an error.
 template <typename Columns>
 std::string ReadHeader(const CsvRecord& header, Columns& columns) {
-    const std::string expected = "the header must name the columns mac,ip,ssid (ssid optional)";
-    if (!header.error.empty())
-        return "line " + std::to_string(header.line) + ": " + header.error + "; " + expected;
+    const std::string line = std::to_string(header.line);
+    if (!header.error.empty()) {
+        return CliText::Compose(
+            N_("line %d: %s; the header must name the columns mac,ip,ssid (ssid optional)"),
+            {line, header.error});
+    }
+    const char* const wrongHeader =
+        N_("line %d: the header must name the columns mac,ip,ssid (ssid optional), found \"%s\"");
     columns.count = header.fields.size();
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string name = Lowered(Trimmed(header.fields[i]));
@@ -56,16 +62,12 @@ std::string ReadHeader(const CsvRecord& header, Columns& columns) {
                     : name == "ip"   ? &columns.ip
                     : name == "ssid" ? &columns.ssid
                                      : nullptr;
-        if (!slot || *slot >= 0) {
-            return "line " + std::to_string(header.line) + ": " + expected + ", found \"" +
-                   Joined(header.fields) + "\"";
-        }
+        if (!slot || *slot >= 0)
+            return CliText::Compose(wrongHeader, {line, Joined(header.fields)});
         *slot = static_cast<int>(i);
     }
-    if (columns.mac < 0 || columns.ip < 0) {
-        return "line " + std::to_string(header.line) + ": " + expected + ", found \"" +
-               Joined(header.fields) + "\"";
-    }
+    if (columns.mac < 0 || columns.ip < 0)
+        return CliText::Compose(wrongHeader, {line, Joined(header.fields)});
     return {};
 }
 
@@ -74,27 +76,28 @@ std::string ReadHeader(const CsvRecord& header, Columns& columns) {
 std::string SsidCharacterProblem(std::string_view ssid) {
     if (ssid.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos)
         return {};
-    return "the SSID holds a line break or a NUL character, which no entry of the window can "
-           "hold";
+    return N_(
+        "the SSID holds a line break or a NUL character, which no entry of the window can hold");
 }
 
 std::string CheckBatchRow(BatchRow& row) {
     std::string mac = row.mac;
     if (!ValidateMacText(mac))
-        return std::string(ExchangeMessages::kInvalidMacId) + " \"" + row.mac + "\"";
+        return CliText::Compose(N_("%s \"%s\""), {ExchangeMessages::kInvalidMacId, row.mac});
     row.normalisedMac = mac;
     if (row.ip.size() > kIpEntryLimit) {
-        return std::string(ExchangeMessages::kInvalidIpAddress) + " \"" + row.ip +
-               "\": longer than " + std::to_string(kIpEntryLimit) + " characters";
+        return CliText::Compose(
+            N_("%s \"%s\": longer than %d characters"),
+            {ExchangeMessages::kInvalidIpAddress, row.ip, std::to_string(kIpEntryLimit)});
     }
     if (!ValidateIpText(row.ip))
-        return std::string(ExchangeMessages::kInvalidIpAddress) + " \"" + row.ip + "\"";
+        return CliText::Compose(N_("%s \"%s\""), {ExchangeMessages::kInvalidIpAddress, row.ip});
     if (std::string problem = SsidCharacterProblem(row.ssid); !problem.empty())
         return problem;
     if (!row.ssid.empty() && !CDevicePacket::SsidFits(row.ssid)) {
-        return std::string(ExchangeMessages::kSsidTooLong) + ": " +
-               std::to_string(row.ssid.size()) + " bytes, at most " +
-               std::to_string(CDevicePacket::kMaxSsidValue) + " fit";
+        return CliText::Compose(N_("%s: %d bytes, at most %d fit"),
+                                {ExchangeMessages::kSsidTooLong, std::to_string(row.ssid.size()),
+                                 std::to_string(CDevicePacket::kMaxSsidValue)});
     }
     return {};
 }
@@ -107,8 +110,8 @@ BatchFile::~BatchFile() = default;
 
 std::string BatchFile::Check() {
     if (m_text.size() > kMaxBatchFileBytes) {
-        return "larger than " + std::to_string(kMaxBatchFileBytes) +
-               " bytes, the most a batch file may hold";
+        return CliText::Compose(N_("larger than %d bytes, the most a batch file may hold"),
+                                {std::to_string(kMaxBatchFileBytes)});
     }
     // Lines, before any record is read, so that a huge line costs nothing.
     std::size_t line = 1;
@@ -118,8 +121,8 @@ std::string BatchFile::Check() {
         if (!end)
             continue;
         if (i - lineStart > kMaxBatchLineBytes) {
-            return "line " + std::to_string(line) + " is longer than " +
-                   std::to_string(kMaxBatchLineBytes) + " bytes, the most a line may hold";
+            return CliText::Compose(N_("line %d is longer than %d bytes, the most a line may hold"),
+                                    {std::to_string(line), std::to_string(kMaxBatchLineBytes)});
         }
         if (i < m_text.size() && m_text[i] == '\r' && i + 1 < m_text.size() &&
             m_text[i + 1] == '\n')
@@ -131,19 +134,20 @@ std::string BatchFile::Check() {
     CsvReader reader(m_text);
     CsvRecord record;
     if (!reader.Next(record))
-        return "no header line: the header must name the columns mac,ip,ssid";
+        return N_("no header line: the header must name the columns mac,ip,ssid");
     if (std::string error = ReadHeader(record, m_columns); !error.empty())
         return error;
     const std::size_t rowsStart = reader.Position();
     const std::size_t rowsLine = reader.Line();
     while (reader.Next(record)) {
         if (reader.Position() - record.offset > kMaxBatchLineBytes + 2) {
-            return "the record at line " + std::to_string(record.line) + " is longer than " +
-                   std::to_string(kMaxBatchLineBytes) + " bytes, the most a row may hold";
+            return CliText::Compose(
+                N_("the record at line %d is longer than %d bytes, the most a row may hold"),
+                {std::to_string(record.line), std::to_string(kMaxBatchLineBytes)});
         }
         if (++m_rowCount > kMaxBatchRows) {
-            return "more than " + std::to_string(kMaxBatchRows) +
-                   " rows, the most a batch file may hold";
+            return CliText::Compose(N_("more than %d rows, the most a batch file may hold"),
+                                    {std::to_string(kMaxBatchRows)});
         }
     }
     m_rows = std::make_unique<CsvReader>(m_text, rowsStart, rowsLine);
@@ -159,8 +163,9 @@ bool BatchFile::NextRow(BatchRow& row) {
     if (!record.error.empty()) {
         row.problem = record.error;
     } else if (record.fields.size() != m_columns.count) {
-        row.problem = std::to_string(record.fields.size()) + " fields where the header has " +
-                      std::to_string(m_columns.count);
+        row.problem = CliText::Compose(
+            N_("%d fields where the header has %d"),
+            {std::to_string(record.fields.size()), std::to_string(m_columns.count)});
     } else {
         row.mac = Trimmed(record.fields[static_cast<std::size_t>(m_columns.mac)]);
         row.ip = Trimmed(record.fields[static_cast<std::size_t>(m_columns.ip)]);
@@ -197,7 +202,10 @@ bool ReadBounded(int fd, std::string& text, int& error) {
 
 std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : "'" + path + "'";
+    const std::string name = standardInput ? N_("standard input") : "'" + path + "'";
+    const auto unreadable = [&](int error) {
+        return CliText::Compose(N_("cannot read %s: %s"), {name, std::strerror(error)});
+    };
     const auto failed = [&](const std::string& error) {
         auto file = std::make_unique<BatchFile>(std::string());
         file->m_error = error;
@@ -209,20 +217,20 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     const int fd =
         standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0)
-        return failed("cannot read " + name + ": " + std::strerror(errno));
+        return failed(unreadable(errno));
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     std::string text;
     int error = 0;
     std::string problem;
     if (known && S_ISDIR(st.st_mode)) {
-        problem = "cannot read " + name + ": " + std::strerror(EISDIR);
+        problem = unreadable(EISDIR);
     } else if (known && S_ISREG(st.st_mode) &&
                static_cast<unsigned long long>(st.st_size) > kMaxBatchFileBytes) {
-        problem = name + ": larger than " + std::to_string(kMaxBatchFileBytes) +
-                  " bytes, the most a batch file may hold";
+        problem = CliText::Compose(N_("%s: larger than %d bytes, the most a batch file may hold"),
+                                   {name, std::to_string(kMaxBatchFileBytes)});
     } else if (!ReadBounded(fd, text, error)) {
-        problem = "cannot read " + name + ": " + std::strerror(error);
+        problem = unreadable(error);
     }
     if (!standardInput)
         close(fd);
@@ -230,6 +238,6 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
         return failed(problem);
     auto file = std::make_unique<BatchFile>(std::move(text));
     if (!file->m_error.empty())
-        file->m_error = name + ": " + file->m_error;
+        file->m_error = CliText::Compose(N_("%s: %s"), {name, file->m_error});
     return file;
 }

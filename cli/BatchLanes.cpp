@@ -7,6 +7,7 @@
 
 #include "BatchReport.h"
 #include "CliOptions.h"
+#include "CliText.h"
 #include "Interrupt.h"
 #include "RequestPacer.h"
 #include "SessionPlatform.h"
@@ -140,7 +141,7 @@ void BatchLanes::Lane(unsigned index) {
     session.beforeAction = [this] { m_pacer.Wait(2); };
     session.beforeSsid = [this] { m_pacer.Wait(1); };
     session.askOnTerminal = [&](const std::string& question, std::string& why) {
-        return Ask("line " + std::to_string(line) + ": " + question, why);
+        return Ask(CliText::Compose(N_("line %d: %s"), {std::to_string(line), question}), why);
     };
     // What the start-up printed (the --debug notes) is the same in every
     // lane: the first lane's is shown, with its first row.
@@ -190,9 +191,10 @@ void BatchLanes::DrawProgress() {
     std::string text;
     {
         const std::lock_guard lock(m_mutex);
-        text = "rows done " + std::to_string(m_done) + "/" + std::to_string(m_file.RowCount()) +
-               ": " + std::to_string(m_answered) + " answered, " + std::to_string(m_silent) +
-               " silent, " + std::to_string(m_failed) + " failed";
+        text = CliText::Shown(CliText::Compose(
+            N_("rows done %d/%d: %d answered, %d silent, %d failed"),
+            {std::to_string(m_done), std::to_string(m_file.RowCount()), std::to_string(m_answered),
+             std::to_string(m_silent), std::to_string(m_failed)}));
     }
     if (m_progressShown && text == m_lastProgress)
         return;

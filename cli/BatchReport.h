@@ -6,6 +6,7 @@
 
 #include "BatchFile.h"
 #include "CliOptions.h"
+#include "CliText.h"
 #include "Interrupt.h"
 #include "ResultRecord.h"
 #include "TerminalText.h"
@@ -21,7 +22,9 @@ public:
     void Skipped(const BatchRow& row) {
         ++m_index;
         ++m_skipped;
-        m_err << Prefix() << "line " << row.line << " skipped: " << TerminalText(row.problem)
+        m_err << Prefix()
+              << TerminalText(CliText::Shown(CliText::Compose(
+                     N_("line %d skipped: %s"), {std::to_string(row.line), row.problem})))
               << '\n';
         ExchangeOutcome skipped;
         skipped.result = ExchangeResult::InvalidInput;
@@ -53,7 +56,7 @@ public:
             m_err << ' ' << row.ip;
         }
         if (!outcome.message.empty())
-            m_err << ": " << TerminalText(outcome.message);
+            m_err << ": " << TerminalText(CliText::Shown(outcome.message));
         m_err << '\n';
         Json(row, outcome);
     }
@@ -65,18 +68,23 @@ public:
     int Finish() {
         m_out.flush();
         const std::size_t notRun = m_total - m_index;
-        m_err << m_total << (m_total == 1 ? " row: " : " rows: ") << m_ok << " ok, " << m_failed
-              << " failed, " << m_skipped << " skipped";
+        const auto shown = [](const char* format, std::vector<std::string> values) {
+            return CliText::Shown(CliText::Compose(format, values));
+        };
+        m_err << shown(m_total == 1 ? N_("%d row: %d ok, %d failed, %d skipped")
+                                    : N_("%d rows: %d ok, %d failed, %d skipped"),
+                       {std::to_string(m_total), std::to_string(m_ok), std::to_string(m_failed),
+                        std::to_string(m_skipped)});
         if (m_interruptedRows != 0)
-            m_err << ", " << m_interruptedRows << " interrupted";
+            m_err << shown(N_(", %d interrupted"), {std::to_string(m_interruptedRows)});
         if (notRun != 0)
-            m_err << ", " << notRun << " not run";
+            m_err << shown(N_(", %d not run"), {std::to_string(notRun)});
         if (m_options.dryRun)
-            m_err << " (dry run: nothing sent)";
+            m_err << CliText::Shown(N_(" (dry run: nothing sent)"));
         if (m_interrupted != 0) {
-            m_err << " (interrupted by " << InterruptSignalName(m_interrupted) << ")";
+            m_err << shown(N_(" (interrupted by %s)"), {InterruptSignalName(m_interrupted)});
         } else if (!m_out) {
-            m_err << " (stopped: the results could not be written)";
+            m_err << CliText::Shown(N_(" (stopped: the results could not be written)"));
         }
         m_err << '\n';
         m_err.flush();

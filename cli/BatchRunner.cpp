@@ -6,6 +6,7 @@
 #include "BatchLanes.h"
 #include "BatchReport.h"
 #include "CliOptions.h"
+#include "CliText.h"
 #include "Interrupt.h"
 #include "RequestPacer.h"
 #include "TerminalText.h"
@@ -14,7 +15,7 @@
 int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const std::unique_ptr<BatchFile> file = BatchFile::Load(options.file);
     if (!file->Error().empty()) {
-        err << "zerant-cli: " << TerminalText(file->Error()) << '\n';
+        err << "zerant-cli: " << TerminalText(CliText::Shown(file->Error())) << '\n';
         return kExitUsage;
     }
     BatchReport report(options, file->RowCount(), out, err);
@@ -45,7 +46,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
             ExchangeOutcome checked;
             checked.result = ExchangeResult::Checked;
             checked.mac = row.normalisedMac;
-            checked.message = "not sent";
+            checked.message = N_("not sent");
             return checked;
         });
         return report.Finish();

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "CliText.h"
 #include "exchange/ExchangeMessages.h"
 
 namespace {
@@ -182,7 +183,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
             case kSsidFile:
                 sawSsidFile = true;
                 if (*optarg == '\0') {
-                    fail("--ssid-file needs a file name, or - for standard input");
+                    fail(N_("--ssid-file needs a file name, or - for standard input"));
                 } else {
                     o.ssidFile = optarg;
                 }
@@ -193,27 +194,29 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 if (ParsePort(value, port)) {
                     o.port = port;
                 } else {
-                    fail("--port needs a number from 1 to 65535, got '" + value + "'");
+                    fail(CliText::Compose(N_("--port needs a number from 1 to 65535, got '%s'"),
+                                          {value}));
                 }
                 break;
             }
             case kJobs:
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 1, CliOptions::kMaxJobs, o.jobs)) {
-                    fail("--jobs needs a number from 1 to " + std::to_string(CliOptions::kMaxJobs) +
-                         ", got '" + optarg + "'");
+                    fail(CliText::Compose(N_("--jobs needs a number from 1 to %d, got '%s'"),
+                                          {std::to_string(CliOptions::kMaxJobs), optarg}));
                 }
                 break;
             case kPace:
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 0, CliOptions::kMaxPaceMs, o.paceMs)) {
-                    fail("--pace needs a number of milliseconds from 0 to " +
-                         std::to_string(CliOptions::kMaxPaceMs) + ", got '" + optarg + "'");
+                    fail(CliText::Compose(
+                        N_("--pace needs a number of milliseconds from 0 to %d, got '%s'"),
+                        {std::to_string(CliOptions::kMaxPaceMs), optarg}));
                 }
                 break;
             case kInterface:
                 if (*optarg == '\0') {
-                    fail("--interface needs an interface name or address");
+                    fail(N_("--interface needs an interface name or address"));
                 } else {
                     o.interfaceName = optarg;
                 }
@@ -225,7 +228,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 o.explain = true;
                 break;
             case ':':
-                fail("option '" + current() + "' needs a value");
+                fail(CliText::Compose(N_("option '%s' needs a value"), {current()}));
                 break;
             default: {
                 // An unknown option is reported even next to --help; so is a
@@ -240,9 +243,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 for (const option* l = kLongOptions; l->name; ++l)
                     knownName = knownName || arg == std::string("--") + l->name;
                 if (knownName && given.find('=') != std::string::npos) {
-                    parse.error = "option '" + arg + "' takes no value";
+                    parse.error = CliText::Compose(N_("option '%s' takes no value"), {arg});
                 } else {
-                    parse.error = "unknown option '" + arg + "'";
+                    parse.error = CliText::Compose(N_("unknown option '%s'"), {arg});
                 }
                 return parse;
             }
@@ -258,34 +261,36 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     }
 
     if (operands.empty()) {
-        parse.error = "no command given (get, set or batch)";
+        parse.error = N_("no command given (get, set or batch)");
         return parse;
     }
     o.command = CommandNamed(operands.front());
     if (o.command == CliCommand::None) {
-        parse.error = "unknown command '" + operands.front() + "'";
+        parse.error = CliText::Compose(N_("unknown command '%s'"), {operands.front()});
         return parse;
     }
     operands.erase(operands.begin());
     const std::size_t wanted = OperandCount(o.command);
     if (operands.size() != wanted) {
-        parse.error = std::string(operands.size() < wanted ? "missing" : "too many") +
-                      " arguments: usage is 'zerant-cli " + OperandsOf(o.command) + "'";
+        parse.error = CliText::Compose(operands.size() < wanted
+                                           ? N_("missing arguments: usage is 'zerant-cli %s'")
+                                           : N_("too many arguments: usage is 'zerant-cli %s'"),
+                                       {OperandsOf(o.command)});
         return parse;
     }
     if (sawYes && sawNo) {
-        parse.error = "--yes and --no exclude each other";
+        parse.error = N_("--yes and --no exclude each other");
     } else if (sawSsid && sawSsidFile) {
-        parse.error = "--ssid and --ssid-file exclude each other";
+        parse.error = N_("--ssid and --ssid-file exclude each other");
     } else if ((sawSsid || sawSsidFile) && o.command != CliCommand::Set) {
-        parse.error =
-            std::string(sawSsid ? "--ssid" : "--ssid-file") + " belongs to the set command";
+        parse.error = sawSsid ? N_("--ssid belongs to the set command")
+                              : N_("--ssid-file belongs to the set command");
     } else if (sawBatchOption && o.command != CliCommand::Batch) {
-        parse.error = "--jobs and --pace belong to the batch command";
+        parse.error = N_("--jobs and --pace belong to the batch command");
     } else if (o.explain && o.command != CliCommand::Get) {
-        parse.error = "--explain belongs to the get command";
+        parse.error = N_("--explain belongs to the get command");
     } else if ((sawYes || sawNo) && o.command == CliCommand::Get) {
-        parse.error = "--yes and --no belong to the set and batch commands";
+        parse.error = N_("--yes and --no belong to the set and batch commands");
     }
     if (!parse.error.empty())
         return parse;
@@ -308,7 +313,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
 }
 
 std::string CliUsage() {
-    return R"(usage: zerant-cli get MAC [--explain] [--dry-run] [options]
+    // The three box texts of refused input are the window's own.
+    return CliText::Compose(N_(R"(usage: zerant-cli get MAC [--explain] [--dry-run] [options]
        zerant-cli set MAC IP [--ssid SSID | --ssid-file FILE] [--dry-run]
                         [--yes | --no] [options]
        zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
@@ -395,10 +401,8 @@ SIGTERM ends the run after reporting the exchange in flight as interrupted.
 Exit status:
   0  success
   1  any other failure, results that could not be written among them
-  2  usage error or refused input ()" +
-           std::string(ExchangeMessages::kInvalidMacId) + ", " +
-           ExchangeMessages::kInvalidIpAddress + ",\n     " + ExchangeMessages::kSsidTooLong +
-           R"(, an argument longer than its entry takes, an SSID with a
+  2  usage error or refused input (%s, %s,
+     %s, an argument longer than its entry takes, an SSID with a
      line break, an --ssid-file that cannot be read or holds more than 4096
      bytes, a FILE that cannot be read, has no valid header or is past the
      limits)
@@ -407,5 +411,7 @@ Exit status:
   5  (batch) at least one row was skipped or failed
   6  a request could not be sent (the system's reason is printed)
   130, 143  ended by SIGINT or SIGTERM
-)";
+)"),
+                            {ExchangeMessages::kInvalidMacId, ExchangeMessages::kInvalidIpAddress,
+                             ExchangeMessages::kSsidTooLong});
 }

@@ -7,6 +7,7 @@
 
 #include "BatchRunner.h"
 #include "CliOptions.h"
+#include "CliText.h"
 #include "JsonWriter.h"
 #include "LookupExplanation.h"
 #include "ResultRecord.h"
@@ -24,12 +25,15 @@ namespace {
 // character spelled out, and what the entry takes.
 std::string RefusedArgument(const CliOptions& options, const std::string& boxText) {
     if (boxText == ExchangeMessages::kInvalidMacId) {
-        return "the MAC address given is " + JsonWriter::Quote(options.mac) +
-               "; it takes 6 or 12 hexadecimal digits, or six pairs with separators";
+        return CliText::Compose(
+            N_("the MAC address given is %s; it takes 6 or 12 hexadecimal digits, or six "
+               "pairs with separators"),
+            {JsonWriter::Quote(options.mac)});
     }
     if (boxText == ExchangeMessages::kInvalidIpAddress) {
-        return "the IP address given is " + JsonWriter::Quote(options.ip) +
-               "; it takes a dotted IPv4 address such as 10.0.0.7";
+        return CliText::Compose(
+            N_("the IP address given is %s; it takes a dotted IPv4 address such as 10.0.0.7"),
+            {JsonWriter::Quote(options.ip)});
     }
     return {};
 }
@@ -38,15 +42,17 @@ std::string RefusedArgument(const CliOptions& options, const std::string& boxTex
 // has been sent then.
 std::string InterfaceRefusal(const CliOptions& options) {
     if (options.allInterfaces && !options.interfaceName.empty())
-        return "--interface and --all-interfaces exclude each other";
+        return N_("--interface and --all-interfaces exclude each other");
     if (!options.interfaceName.empty()) {
         const InterfaceChoice choice =
             ChooseInterface(ListNetworkInterfaces(), options.interfaceName);
         if (!choice.chosen)
-            return "--interface " + options.interfaceName + ": " + choice.error;
+            return CliText::Compose(N_("--interface %s: %s"),
+                                    {options.interfaceName, choice.error});
     }
     if (options.allInterfaces && LookupInterfaces(ListNetworkInterfaces()).empty())
-        return "--all-interfaces: no interface is up, carries multicast and has an IPv4 address";
+        return N_(
+            "--all-interfaces: no interface is up, carries multicast and has an IPv4 address");
     return {};
 }
 
@@ -98,19 +104,19 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     }
     if (outcome.result == ExchangeResult::InvalidInput) {
         if (const std::string refused = RefusedArgument(options, outcome.message); !refused.empty())
-            err << "zerant-cli: " << TerminalText(refused) << '\n';
+            err << "zerant-cli: " << TerminalText(CliText::Shown(refused)) << '\n';
     }
     // An outcome that no box explains is explained here.
     const bool explained = outcome.result == ExchangeResult::Error ||
                            outcome.result == ExchangeResult::SendFailed ||
                            outcome.result == ExchangeResult::Interrupted;
     if (explained && !outcome.message.empty() && outcome.message != session.LastBoxText())
-        err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
+        err << "zerant-cli: " << TerminalText(CliText::Shown(outcome.message)) << '\n';
     if (facts && !explainInJson) {
         const std::string text = ExplainLookup(*facts);
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1)
-            err << TerminalText(text.substr(start, end - start)) << '\n';
+            err << TerminalText(CliText::Shown(text.substr(start, end - start))) << '\n';
     }
     out.flush();
     if (outcome.result == ExchangeResult::Interrupted)
@@ -121,13 +127,13 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const CliParse parse = ParseCliOptions(args);
     if (!parse.Ok()) {
-        err << "zerant-cli: " << TerminalText(parse.error) << '\n'
-            << "Try 'zerant-cli --help' for more information.\n";
+        err << "zerant-cli: " << TerminalText(CliText::Shown(parse.error)) << '\n'
+            << CliText::Shown(N_("Try 'zerant-cli --help' for more information.")) << '\n';
         return kExitUsage;
     }
     CliOptions options = parse.options;
     if (options.help) {
-        out << CliUsage();
+        out << CliText::Shown(CliUsage());
         return kExitOk;
     }
     if (options.version) {
@@ -135,13 +141,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitOk;
     }
     if (const std::string refusal = InterfaceRefusal(options); !refusal.empty()) {
-        err << "zerant-cli: " << TerminalText(refusal) << '\n';
+        err << "zerant-cli: " << TerminalText(CliText::Shown(refusal)) << '\n';
         return kExitUsage;
     }
     if (!options.ssidFile.empty()) {
         if (const std::string problem = ReadSsidFile(options.ssidFile, options.ssid);
             !problem.empty()) {
-            err << "zerant-cli: " << TerminalText(problem) << '\n';
+            err << "zerant-cli: " << TerminalText(CliText::Shown(problem)) << '\n';
             return kExitUsage;
         }
     }
@@ -159,6 +165,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return code;
     // A script must not take lost results for success; a run that a signal
     // ended keeps saying so.
-    err << "zerant-cli: the results could not be written to standard output\n";
+    err << "zerant-cli: "
+        << CliText::Shown(N_("the results could not be written to standard output")) << '\n';
     return code > 128 ? code : kExitError;
 }

@@ -1,5 +1,7 @@
 #include "CsvReader.h"
 
+#include "framework/Translatable.h"
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -70,7 +72,7 @@ bool CsvReader::ReadRecord(CsvRecord& record) {
                 ++m_pos;
             }
             if (!closed) {
-                record.error = "a quoted field is not closed";
+                record.error = N_("a quoted field is not closed");
                 // Start again on the line after the record's first line.
                 m_pos = startPos;
                 m_line = startLine;
@@ -78,7 +80,7 @@ bool CsvReader::ReadRecord(CsvRecord& record) {
                 return true;
             }
             if (!AtLineEnd() && m_text[m_pos] != ',') {
-                record.error = "unexpected text after a closing quote";
+                record.error = N_("unexpected text after a closing quote");
                 SkipRestOfLine();
                 return true;
             }

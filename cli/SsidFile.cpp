@@ -7,23 +7,28 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CliText.h"
 #include "OpenFlags.h"
 #include "SessionPlatform.h"
 
 std::string ReadSsidFile(const std::string& path, std::string& ssid) {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : "'" + path + "'";
+    const std::string name = standardInput ? N_("standard input") : "'" + path + "'";
+    const auto unreadable = [&](int error) {
+        return CliText::Compose(N_("--ssid-file: cannot read %s: %s"),
+                                {name, std::strerror(error)});
+    };
     if (standardInput)
         ReadStdinAsBytes();
     const int fd =
         standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0)
-        return "--ssid-file: cannot read " + name + ": " + std::strerror(errno);
+        return unreadable(errno);
     std::string text;
     std::string problem;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        problem = "--ssid-file: cannot read " + name + ": " + std::strerror(EISDIR);
+        problem = unreadable(EISDIR);
     // One byte more than the limit tells a file past it.
     char buf[kMaxSsidFileBytes + 1];
     while (problem.empty() && text.size() <= kMaxSsidFileBytes) {
@@ -31,7 +36,7 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            problem = "--ssid-file: cannot read " + name + ": " + std::strerror(errno);
+            problem = unreadable(errno);
         } else if (n == 0) {
             break;
         } else {
@@ -43,8 +48,9 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
     if (!problem.empty())
         return problem;
     if (text.size() > kMaxSsidFileBytes) {
-        return "--ssid-file: " + name + " holds more than " + std::to_string(kMaxSsidFileBytes) +
-               " bytes, far more than an SSID";
+        return CliText::Compose(
+            N_("--ssid-file: %s holds more than %d bytes, far more than an SSID"),
+            {name, std::to_string(kMaxSsidFileBytes)});
     }
     if (text.ends_with('\n')) {
         text.pop_back();

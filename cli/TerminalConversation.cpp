@@ -1,5 +1,6 @@
 #include "TerminalConversation.h"
 
+#include "CliText.h"
 #include "Interrupt.h"
 #include "TerminalText.h"
 
@@ -23,16 +24,17 @@ TerminalAnswer ConverseOnTerminal(const std::string& question,
                                   const std::function<void(const std::string&)>& write,
                                   const std::function<bool(std::string&)>& readLine,
                                   std::string& why) {
-    why = "no answer on the terminal was yes or no";
-    write(TerminalText(question) + "\n");
+    why = N_("no answer on the terminal was yes or no");
+    write(TerminalText(CliText::Shown(question)) + "\n");
     std::string line;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        write("Continue? [y/n] ");
+        // The answers stay y and n (or yes and no) in every language.
+        write(CliText::Shown(N_("Continue? [y/n] ")));
         if (!readLine(line)) {
             write("\n");
             if (InterruptSignal() != 0)
                 return TerminalAnswer::Interrupted;
-            why = "the terminal's input ended";
+            why = N_("the terminal's input ended");
             return TerminalAnswer::NotAsked;
         }
         const std::string answer = Normalised(line);

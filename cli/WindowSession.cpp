@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "BatchFile.h"
+#include "CliText.h"
 #include "Interrupt.h"
 #include "JsonWriter.h"
 #include "SessionPlatform.h"
@@ -36,22 +37,21 @@ bool IsRefusal(const std::string& text) {
 // What failed, as the command line reports it: which request, where to, and
 // the system's message.
 std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set) {
-    const char* request = "lookup";
+    const char* request = N_("cannot send the lookup request to %s:%d: %s");
     if (!failure.multicast) {
-        request = "SET SSID";
+        request = N_("cannot send the SET SSID request to %s:%d: %s");
     } else if (set && failure.request == 1) {
-        request = "SET IP";
+        request = N_("cannot send the SET IP request to %s:%d: %s");
     }
-    std::string text = std::string("cannot send the ") + request + " request to " + failure.host +
-                       ":" + std::to_string(failure.port) + ": ";
+    std::string why = SocketErrorText(failure.error);
     if (std::strcmp(failure.call, "socket") == 0) {
-        text += "no socket could be made: ";
+        why = CliText::Compose(N_("no socket could be made: %s"), {why});
     } else if (std::strcmp(failure.call, "setsockopt") == 0) {
-        text += "a socket option could not be set: ";
+        why = CliText::Compose(N_("a socket option could not be set: %s"), {why});
     } else if (std::strcmp(failure.call, "interface") == 0) {
-        text += "no interface can carry it: ";
+        why = CliText::Compose(N_("no interface can carry it: %s"), {why});
     }
-    return text + SocketErrorText(failure.error);
+    return CliText::Compose(request, {failure.host, std::to_string(failure.port), why});
 }
 
 // A refused argument shown back: quoted with invisible characters spelled
@@ -64,8 +64,8 @@ std::string EchoedArgument(const std::string& text) {
     std::size_t cut = kShown;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return JsonWriter::Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
-           " bytes)";
+    return CliText::Compose(N_("%s... (%d bytes)"),
+                            {JsonWriter::Quote(text.substr(0, cut)), std::to_string(text.size())});
 }
 
 }  // namespace
@@ -139,7 +139,8 @@ void WindowSession::PrintSettingsNotes(const CZerantDlg& dlg) const {
             notes.push_back(note);
     }
     for (const std::string& note : notes)
-        m_err << "zerant-cli: settings: " << TerminalText(note) << '\n';
+        m_err << "zerant-cli: "
+              << TerminalText(CliText::Compose(N_("settings: %s"), {CliText::Shown(note)})) << '\n';
     m_err.flush();
 }
 
@@ -159,7 +160,7 @@ ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip
     const std::string where = ReplyInterface();
     if (where.empty()) {
         found.result = ExchangeResult::Error;
-        found.message = "the interface that the device answered by cannot be told";
+        found.message = N_("the interface that the device answered by cannot be told");
         return found;
     }
     CDeviceSocket& endpoint = m_dlg->m_socket;
@@ -180,13 +181,14 @@ bool WindowSession::TypeEntry(int id, const std::string& text, const char* what,
     outcome.result = ExchangeResult::InvalidInput;
     outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
     if (entry && entry->limit >= 0) {
-        outcome.message = std::string(what) + " " + EchoedArgument(text) + " is longer than the " +
-                          std::to_string(entry->limit) + " characters its entry takes";
-    } else {
         outcome.message =
-            std::string(what) + " " + EchoedArgument(text) + " cannot be typed into its entry";
+            CliText::Compose(N_("%s %s is longer than the %d characters its entry takes"),
+                             {what, EchoedArgument(text), std::to_string(entry->limit)});
+    } else {
+        outcome.message = CliText::Compose(N_("%s %s cannot be typed into its entry"),
+                                           {what, EchoedArgument(text)});
     }
-    m_err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
+    m_err << "zerant-cli: " << TerminalText(CliText::Shown(outcome.message)) << '\n';
     return false;
 }
 
@@ -206,29 +208,29 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
         outcome.mac = mac;
         outcome.result = ExchangeResult::Interrupted;
         outcome.signal = signal;
-        outcome.message = std::string("interrupted by ") + InterruptSignalName(signal) +
-                          " before any request was sent";
+        outcome.message = CliText::Compose(N_("interrupted by %s before any request was sent"),
+                                           {InterruptSignalName(signal)});
         return outcome;
     }
 
     m_host.Click(m_wnd, set ? IDC_SET_PARAMS_MODE : IDC_GET_IP_MODE);
-    if (!TypeEntry(IDC_MAC_ID, mac, "the MAC address", outcome))
+    if (!TypeEntry(IDC_MAC_ID, mac, N_("the MAC address"), outcome))
         return outcome;
     if (set) {
         if (const std::string problem = SsidCharacterProblem(ssid); !problem.empty()) {
             outcome.result = ExchangeResult::InvalidInput;
             outcome.mac = mac;
             outcome.message = problem;
-            m_err << "zerant-cli: " << TerminalText(problem) << '\n';
+            m_err << "zerant-cli: " << TerminalText(CliText::Shown(problem)) << '\n';
             return outcome;
         }
-        if (!TypeEntry(IDC_IP_ADDRESS, ip, "the IP address", outcome) ||
-            !TypeEntry(IDC_SSID, ssid, "the SSID", outcome))
+        if (!TypeEntry(IDC_IP_ADDRESS, ip, N_("the IP address"), outcome) ||
+            !TypeEntry(IDC_SSID, ssid, N_("the SSID"), outcome))
             return outcome;
     }
     if (!m_dlg->IsItemEnabled(IDC_ACTION)) {
         outcome.result = ExchangeResult::Error;
-        outcome.message = "the window is still busy with an earlier exchange";
+        outcome.message = N_("the window is still busy with an earlier exchange");
         return outcome;
     }
     if (checkOnly) {
@@ -245,7 +247,7 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
         outcome = Exchange(false, mac, {}, {});
         if (outcome.result == ExchangeResult::Ok) {
             outcome.result = ExchangeResult::Checked;
-            outcome.message = "not sent";
+            outcome.message = N_("not sent");
         }
         return outcome;
     }
@@ -294,7 +296,10 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     if (m_options.debug) {
         for (const std::string& by : endpoint.m_sentBy) {
             if (!by.empty())
-                m_err << "zerant-cli: the request left by " << TerminalText(by) << '\n';
+                m_err << "zerant-cli: "
+                      << TerminalText(
+                             CliText::Shown(CliText::Compose(N_("the request left by %s"), {by})))
+                      << '\n';
         }
     }
     EndExchange();
@@ -317,22 +322,24 @@ void WindowSession::Interrupted(ExchangeOutcome& outcome, bool set, int signal) 
     outcome.result = ExchangeResult::Interrupted;
     outcome.signal = signal;
     outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
-    std::string sent = "the lookup request had been sent";
-    std::string after = "no reply had come";
+    std::string sent = N_("the lookup request had been sent");
+    std::string after = N_("no reply had come");
     if (set && m_dlg->m_nSetPhase == CZerantDlg::kSsidPhase &&
         m_dlg->m_nState == CZerantDlg::kSet) {
-        sent = "the SET IP, lookup and SET SSID requests had been sent";
+        sent = N_("the SET IP, lookup and SET SSID requests had been sent");
         outcome.ip = m_dlg->m_strIpAddress;  // the readback, where the SSID went
-        after = "the device had read back " + outcome.ip + ", its SSID verdict had not come";
+        after = CliText::Compose(N_("the device had read back %s, its SSID verdict had not come"),
+                                 {outcome.ip});
     } else if (set) {
-        sent = "the SET IP and lookup requests had been sent";
+        sent = N_("the SET IP and lookup requests had been sent");
         if (m_questionSignal != 0) {
             outcome.ip = m_reportedIp;
-            after = "the device had read back " + outcome.ip + ", the question was not answered";
+            after = CliText::Compose(
+                N_("the device had read back %s, the question was not answered"), {outcome.ip});
         }
     }
-    outcome.message =
-        std::string("interrupted by ") + InterruptSignalName(signal) + ": " + sent + ", " + after;
+    outcome.message = CliText::Compose(N_("interrupted by %s: %s, %s"),
+                                       {InterruptSignalName(signal), sent, after});
 }
 
 void WindowSession::EndExchange() {
@@ -394,8 +401,8 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         outcome.ip = entryIp;
     } else if (capped) {
         outcome.result = ExchangeResult::Error;
-        outcome.message = "no outcome within " + std::to_string(kExchangeTickCap) +
-                          " ticks of the window's timer";
+        outcome.message = CliText::Compose(N_("no outcome within %d ticks of the window's timer"),
+                                           {std::to_string(kExchangeTickCap)});
     } else if (!set && entryIp.empty()) {
         outcome.result = ExchangeResult::Error;
     } else {
@@ -405,7 +412,8 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
 }
 
 int WindowSession::OnBox(const BoxRequest& box) {
-    m_err << TerminalText(box.caption) << ": " << TerminalText(box.text) << '\n';
+    m_err << TerminalText(CliText::Shown(box.caption)) << ": "
+          << TerminalText(CliText::Shown(box.text)) << '\n';
     m_err.flush();
     m_lastBoxText = box.text;
     if (m_inExchange)
@@ -435,7 +443,7 @@ int WindowSession::Answer(const BoxRequest& question) {
         case CliAnswer::Ask:
             break;
     }
-    std::string why = "standard input is no terminal";
+    std::string why = N_("standard input is no terminal");
     TerminalAnswer answer = TerminalAnswer::NotAsked;
     if (StdinIsTerminal())
         answer =
@@ -451,7 +459,10 @@ int WindowSession::Answer(const BoxRequest& question) {
         case TerminalAnswer::NotAsked:
             break;
     }
-    m_err << "zerant-cli: answered No, as " << TerminalText(why) << " (--yes continues)\n";
+    m_err << "zerant-cli: "
+          << TerminalText(CliText::Shown(
+                 CliText::Compose(N_("answered No, as %s (--yes continues)"), {why})))
+          << '\n';
     m_err.flush();
     return IDNO;
 }
