@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CliText.h"
 #include "protocol/EntryRules.h"
 
 namespace {
@@ -61,8 +62,14 @@ std::string MacToFind(const LookupRecord& record) {
 }
 
 std::string InterfaceOf(const NeighbourEntry& entry) {
-    return entry.interfaceName.empty() ? "interface " + std::to_string(entry.interfaceIndex)
-                                       : entry.interfaceName;
+    return entry.interfaceName.empty()
+               ? CliText::Compose(N_("interface %d"), {std::to_string(entry.interfaceIndex)})
+               : entry.interfaceName;
+}
+
+// One line of the explanation; each is shown in the user's language.
+std::string Line(const char* format, const std::vector<std::string>& values) {
+    return CliText::Compose(format, values) + "\n";
 }
 
 // Where the neighbour table saw a device that kept silent, and why it may
@@ -73,26 +80,31 @@ std::string ExplainNeighbours(const LookupFacts& facts, const std::vector<LeftBy
     if (record.answered || mac.empty())
         return {};
     if (!facts.neighbours.read)
-        return "The neighbour table could not be read (" + facts.neighbours.errorText + ").\n";
+        return Line(N_("The neighbour table could not be read (%s)."),
+                    {facts.neighbours.errorText});
     const std::vector<NeighbourEntry> seen = NeighboursWithMac(facts.neighbours, mac);
     if (seen.empty()) {
-        return mac +
-               " is not in this machine's neighbour table: this machine has not talked with it "
-               "lately.\n";
+        return Line(N_("%s is not in this machine's neighbour table: this machine has not "
+                       "talked with it lately."),
+                    {mac});
     }
     const std::string port = std::to_string(record.port);
-    std::string text = mac + " was seen";
+    std::string where;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        text += std::string(i ? " and" : "") + " at " + seen[i].address + " on " +
-                InterfaceOf(seen[i]) + " (" + NeighbourStateWord(seen[i].state) + ")";
+        where += CliText::Compose(
+            i ? N_(" and at %s on %s (%s)") : N_(" at %s on %s (%s)"),
+            {seen[i].address, InterfaceOf(seen[i]), NeighbourStateWord(seen[i].state)});
     }
-    text += ": the device is on this network but did not answer on port " + port + ":\n";
-    text += "  the device's port may differ from UDP_PORT (" + port +
-            " here): --port N asks on another\n";
+    std::string text =
+        Line(N_("%s was seen%s: the device is on this network but did not answer on port %s:"),
+             {mac, where, port});
+    text += Line(N_("  the device's port may differ from UDP_PORT (%s here): --port N asks on "
+                    "another"),
+                 {port});
     text += record.localPort != 0
-                ? "  a firewall may drop the reply to this machine's port " +
-                      std::to_string(record.localPort) + "\n"
-                : std::string("  a firewall may drop the reply to the lookup's port\n");
+                ? Line(N_("  a firewall may drop the reply to this machine's port %d"),
+                       {std::to_string(record.localPort)})
+                : Line(N_("  a firewall may drop the reply to the lookup's port"), {});
     std::vector<std::string> named;
     for (const NeighbourEntry& entry : seen) {
         const std::string& name = entry.interfaceName;
@@ -100,8 +112,9 @@ std::string ExplainNeighbours(const LookupFacts& facts, const std::vector<LeftBy
             std::find(named.begin(), named.end(), name) != named.end())
             continue;
         named.push_back(name);
-        text += "  the lookup left by another interface than " + name +
-                ": zerant-cli --interface " + name + " get " + mac + "\n";
+        text += Line(N_("  the lookup left by another interface than %s: zerant-cli --interface "
+                        "%s get %s"),
+                     {name, name, mac});
     }
     return text;
 }
@@ -116,30 +129,39 @@ std::string ExplainLookup(const LookupFacts& facts) {
 
     if (RoutesChose(record)) {
         if (!groupRoute.routed) {
-            text += "224.0.1.40 has no route on this machine, so the lookup could not leave (" +
-                    groupRoute.errorText + "); --interface names the interface to send by.\n";
+            text += Line(N_("224.0.1.40 has no route on this machine, so the lookup could not "
+                            "leave (%s); --interface names the interface to send by."),
+                         {groupRoute.errorText});
         } else {
             const std::string& name = left.front().name;
-            text += "The lookup left by " + (name.empty() ? std::string("an interface") : name) +
-                    " from " + groupRoute.source +
-                    ": the interface that the routing table picks for 224.0.1.40.\n";
+            text +=
+                Line(N_("The lookup left by %s from %s: the interface that the routing "
+                        "table picks for 224.0.1.40."),
+                     {name.empty() ? std::string(N_("an interface")) : name, groupRoute.source});
         }
     } else if (record.sentBy.empty()) {
-        text += "The lookup did not leave: no interface took it.\n";
+        text += Line(N_("The lookup did not leave: no interface took it."), {});
     } else {
-        const std::string how = record.allInterfaces ? std::string("--all-interfaces")
-                                                     : "as " + record.chosenBy + " asks";
-        text += "The lookup left by " + Joined(record.sentBy) + " (" + how + ").\n";
+        text += record.allInterfaces
+                    ? Line(N_("The lookup left by %s (--all-interfaces)."), {Joined(record.sentBy)})
+                    : Line(N_("The lookup left by %s (as %s asks)."),
+                           {Joined(record.sentBy), record.chosenBy});
     }
 
     if (record.datagrams == 0) {
-        text += "Nothing came back: no datagram reached the socket of this lookup.\n";
+        text += Line(N_("Nothing came back: no datagram reached the socket of this lookup."), {});
     } else {
-        text += std::to_string(record.datagrams) +
-                (record.datagrams == 1 ? " datagram came back" : " datagrams came back") +
-                ", from " + Joined(record.senders) +
-                (record.answered ? "; one is the device's answer.\n"
-                                 : "; none is an answer from a device with this MAC address.\n");
+        const char* format =
+            record.datagrams == 1
+                ? (record.answered ? N_("%d datagram came back, from %s; one is the device's "
+                                        "answer.")
+                                   : N_("%d datagram came back, from %s; none is an answer from "
+                                        "a device with this MAC address."))
+                : (record.answered ? N_("%d datagrams came back, from %s; one is the device's "
+                                        "answer.")
+                                   : N_("%d datagrams came back, from %s; none is an answer "
+                                        "from a device with this MAC address."));
+        text += Line(format, {std::to_string(record.datagrams), Joined(record.senders)});
     }
 
     text += ExplainNeighbours(facts, left);
@@ -150,18 +172,19 @@ std::string ExplainLookup(const LookupFacts& facts) {
             others.push_back(&candidate);
     }
     if (others.empty()) {
-        text += "No other interface is up, carries multicast and has an IPv4 address.\n";
+        text +=
+            Line(N_("No other interface is up, carries multicast and has an IPv4 address."), {});
         return text;
     }
-    text += record.answered ? "Other interfaces that carry lookups:\n"
-                            : "Other interfaces the device could be on:\n";
+    text += record.answered ? Line(N_("Other interfaces that carry lookups:"), {})
+                            : Line(N_("Other interfaces the device could be on:"), {});
     for (const NetworkInterface* other : others) {
-        text += "  " + other->Describe() + ": zerant-cli --interface " + other->name + " get " +
-                record.mac + "\n";
+        text += Line(N_("  %s: zerant-cli --interface %s get %s"),
+                     {other->Describe(), other->name, record.mac});
     }
     if (!record.allInterfaces)
-        text +=
-            "or every one of them at once: zerant-cli --all-interfaces get " + record.mac + "\n";
+        text += Line(N_("or every one of them at once: zerant-cli --all-interfaces get %s"),
+                     {record.mac});
     return text;
 }
 
