@@ -5,7 +5,8 @@
   again with po/extract.sh);
 - every po/<language>.po of LINGUAS passes msgfmt --check, and translates
   every one of those texts, none fuzzy;
-- a translation keeps the placeholders of its text (%s, %d, %1), in order.
+- a translation keeps the placeholders of its text (%s, %d, %1), in order;
+- the AppStream metadata lists the languages of LINGUAS.
 Exit status 1 with every fault listed."""
 import ast
 import re
@@ -76,6 +77,13 @@ for language in languages:
         elif placeholders(msgid) != placeholders(translated[msgid]):
             faults.append(f"{language}.po: the translation of {msgid!r} has the placeholders "
                           f"{placeholders(translated[msgid])}, not {placeholders(msgid)}")
+
+# The AppStream metadata lists the languages there are catalogues for.
+metainfo = top / "data" / "zerant.metainfo.xml.in"
+if metainfo.exists():
+    listed = re.findall(r"<lang[^>]*>([^<]+)</lang>", metainfo.read_text())
+    if sorted(listed) != sorted(languages):
+        faults.append(f"{metainfo.name} lists the languages {listed}, LINGUAS {languages}")
 
 for fault in faults:
     print(fault, file=sys.stderr)
