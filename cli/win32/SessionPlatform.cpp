@@ -18,6 +18,15 @@ bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
+bool StderrTakesEscapes() {
+    return true;
+}
+
+bool WaitForInput(int) {
+    // The read itself waits here; breaking it off at Ctrl+C is the console's.
+    return true;
+}
+
 void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
     start();
 }

@@ -91,7 +91,7 @@ TEST_F(CliBatch, DryRunChecksRowsAndSendsNothing) {
     EXPECT_NE(run.err.find("[1/4] 00-40-96-0a-0b-0c checked 127.0.0.7: not sent\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("4 rows: 3 ok, 0 failed, 1 skipped (dry run: nothing sent)\n"),
+    EXPECT_NE(run.err.find("4 rows: 3 checked, 0 failed, 1 skipped (dry run: nothing sent)\n"),
               std::string::npos)
         << run.err;
 
