@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
 
 namespace {
@@ -182,7 +183,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 if (ParsePort(value, port)) {
                     o.port = port;
                 } else {
-                    fail("--port needs a number from 1 to 65535, got '" + value + "'");
+                    fail("--port needs a number from 1 to 65535, got " + CutArgument(value));
                 }
                 break;
             }
@@ -190,14 +191,14 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 1, CliOptions::kMaxJobs, o.jobs)) {
                     fail("--jobs needs a number from 1 to " + std::to_string(CliOptions::kMaxJobs) +
-                         ", got '" + optarg + "'");
+                         ", got " + CutArgument(optarg));
                 }
                 break;
             case kPace:
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 0, CliOptions::kMaxPaceMs, o.paceMs)) {
                     fail("--pace needs a number of milliseconds from 0 to " +
-                         std::to_string(CliOptions::kMaxPaceMs) + ", got '" + optarg + "'");
+                         std::to_string(CliOptions::kMaxPaceMs) + ", got " + CutArgument(optarg));
                 }
                 break;
             case kInterface:
@@ -214,7 +215,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 o.explain = true;
                 break;
             case ':':
-                fail("option '" + current() + "' needs a value");
+                fail("option " + CutArgument(current()) + " needs a value");
                 break;
             default: {
                 // An unknown option is reported even next to --help; so is a
@@ -229,9 +230,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 for (const option* l = kLongOptions; l->name; ++l)
                     knownName = knownName || arg == std::string("--") + l->name;
                 if (knownName && given.find('=') != std::string::npos) {
-                    parse.error = "option '" + arg + "' takes no value";
+                    parse.error = "option " + CutArgument(arg) + " takes no value";
                 } else {
-                    parse.error = "unknown option '" + arg + "'";
+                    parse.error = "unknown option " + CutArgument(arg);
                 }
                 return parse;
             }
@@ -252,7 +253,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     }
     o.command = CommandNamed(operands.front());
     if (o.command == CliCommand::None) {
-        parse.error = "unknown command '" + operands.front() + "'";
+        parse.error = "unknown command " + CutArgument(operands.front());
         return parse;
     }
     operands.erase(operands.begin());
@@ -330,10 +331,11 @@ Options:
                  the device could be on (also after "Device does not answer"
                  when standard error is a terminal)
   --dry-run      (batch) check every row and send nothing
-  --jobs N       (batch) run up to N rows at once, 1 to 64 (default 16), each
+  --jobs N       (batch) run up to N rows at once, 1 to 64 (default 32), each
                  on an endpoint of its own with the window's own requests and
-                 time-outs; results keep the file's order; 1 runs the rows
-                 one after another
+                 time-outs; results keep the file's order; rows for the same
+                 device or address run in turn; 1 runs the rows one after
+                 another
   --pace MS      (batch) let at least MS milliseconds pass between two
                  requests, 0 to 1000 (default 1: at most one request per
                  millisecond, which a network and small devices can take); 0

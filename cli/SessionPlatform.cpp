@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Interrupt.h"
+#include "net/EndpointSettings.h"
 #include "platform/FileSettingsStore.h"
 
 namespace {
@@ -76,4 +77,11 @@ std::string SocketErrorText(int error) {
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
     return std::make_unique<FileSettingsStore>(FileSettingsStore::ForCurrentUser());
+}
+
+std::string UserSettingsLocation() {
+    const std::string root = FileSettingsStore::ForCurrentUser().Root();
+    if (root.empty())
+        return "no configuration directory (neither XDG_CONFIG_HOME nor HOME is an absolute path)";
+    return root + "/" + kSettingsCompany + "/Zerant.conf";
 }

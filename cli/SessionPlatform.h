@@ -30,3 +30,6 @@ void ReadStdinAsBytes();
 std::string SocketErrorText(int error);
 // The current user's settings store: files on POSIX, the registry on Windows.
 std::unique_ptr<SettingsStore> UserSettingsStore();
+// Where in it the endpoint's settings live, for a message: the file on
+// POSIX, the registry key on Windows.
+std::string UserSettingsLocation();

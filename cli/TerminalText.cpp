@@ -66,3 +66,21 @@ std::string TerminalText(std::string_view text) {
     }
     return out;
 }
+
+std::size_t ArgumentCut(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown)
+        return text.size();
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+std::string CutArgument(std::string_view text, std::string_view quote) {
+    const std::size_t cut = ArgumentCut(text);
+    std::string shown = std::string(quote) + std::string(text.substr(0, cut)) + std::string(quote);
+    if (cut < text.size())
+        shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}

@@ -55,15 +55,11 @@ std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set)
 }
 
 // A refused argument shown back: quoted with invisible characters spelled
-// out, cut after a few dozen bytes (at a character's start) so that a huge
-// argument does not flood the terminal.
+// out, cut as every echoed argument is.
 std::string EchoedArgument(const std::string& text) {
-    constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown)
+    const std::size_t cut = ArgumentCut(text);
+    if (cut == text.size())
         return JsonWriter::Quote(text);
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
     return JsonWriter::Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
            " bytes)";
 }
@@ -426,8 +422,18 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
 }
 
 int WindowSession::OnBox(const BoxRequest& box) {
-    m_err << TerminalText(box.caption) << ": " << TerminalText(box.text) << '\n';
-    m_err.flush();
+    std::string line = TerminalText(box.caption) + ": " + TerminalText(box.text);
+    // The endpoint's box about settings that do not open, shown while the
+    // window is built, gives the system's text alone: here it names where.
+    if (!m_dlg && box.owner == kNoWindow && box.caption == "Error")
+        line += " (settings: " + TerminalText(UserSettingsLocation()) + ")";
+    line += '\n';
+    if (verdictPrintedByCaller && m_inExchange && (box.text == kSsidSet || IsRefusal(box.text))) {
+        m_heldVerdictLine += line;
+    } else {
+        m_err << line;
+        m_err.flush();
+    }
     m_lastBoxText = box.text;
     if (m_inExchange)
         m_boxes.push_back(box);

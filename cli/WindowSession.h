@@ -67,6 +67,13 @@ public:
     std::function<bool()> beforeSsid;
     std::function<TerminalAnswer(const std::string& question, std::string& why)> askOnTerminal;
 
+    // Set when the caller prints the device's SSID verdict itself (set in
+    // text mode, on standard output): the verdict's box line is then held
+    // back, not printed on err, and HeldVerdictLine gives it to the caller,
+    // which prints it when it did not print the verdict after all.
+    bool verdictPrintedByCaller = false;
+    const std::string& HeldVerdictLine() const { return m_heldVerdictLine; }
+
     // Makes the endpoint's socket now, inside work, so that a batch lane
     // learns before it takes a row whether it can send at all; the first
     // exchange then sends from it. Gives the system's reason when no socket
@@ -120,5 +127,6 @@ private:
     std::string m_lastBoxText;
     LookupRecord m_record;
     int m_questionSignal = 0;  // a signal that came while the question waited
-    bool m_ssidHeld = false;   // beforeSsid stopped the readback from being handed on
+    bool m_ssidHeld = false;
+    std::string m_heldVerdictLine;  // beforeSsid stopped the readback from being handed on
 };

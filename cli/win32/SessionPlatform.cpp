@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "net/EndpointSettings.h"
 #include "platform/win32/RegistrySettingsStore.h"
 
 // Last, after every header of ours (see the header).
@@ -68,4 +69,9 @@ std::string SocketErrorText(int error) {
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
     return std::make_unique<RegistrySettingsStore>();
+}
+
+std::string UserSettingsLocation() {
+    return std::string("HKEY_CURRENT_USER\\Software\\") + kSettingsCompany + "\\Zerant\\" +
+           kSettingsSection;
 }
