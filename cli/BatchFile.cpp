@@ -213,7 +213,8 @@ bool ReadBounded(int fd, std::string& text, int& error) {
 
 std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : CutArgument(path);
+    const std::string name =
+        standardInput ? "standard input" : CutArgument(path, "'", kShownPathBytes);
     const auto failed = [&](const std::string& error) {
         auto file = std::make_unique<BatchFile>(std::string());
         file->m_error = error;

@@ -115,8 +115,11 @@ TEST_F(CliBatch, UnusableFileIsAUsageError) {
         std::string err;
     };
     const std::string missing = (m_dir.Path() / "missing.csv").string();
+    const std::string huge(100000, 'f');
     const std::vector<Case> cases = {
         {missing, "zerant-cli: cannot read '" + missing + "': No such file or directory\n"},
+        {huge, "zerant-cli: cannot read '" + std::string(256, 'f') +
+                   "'... (100000 bytes): File name too long\n"},
         {WriteFile("empty.csv", ""), "zerant-cli: '" + (m_dir.Path() / "empty.csv").string() +
                                          "': no header line: the header must name the columns "
                                          "mac,ip,ssid\n"},

@@ -178,6 +178,19 @@ TEST_F(CliExchange, OutputAndExitCodeOfEachOutcome) {
     }
 }
 
+// Settings that cannot be opened: the window's box gives the system's text,
+// and the command line adds which file it is about.
+TEST_F(CliExchange, UnusableSettingsDirectoryIsNamed) {
+    DeviceSim sim({"--device", kDevice});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const std::filesystem::path notADirectory = m_config.Path() / "file";
+    std::ofstream(notADirectory) << "x";
+    const CliRun run = RunCli({"get", "0a0b0c"}, notADirectory);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Error: Not a directory (settings: " + notADirectory.string() +
+                           "/Velmora Systems/Zerant.conf)\n");
+}
+
 TEST_F(CliExchange, RefusedInputSendsNothing) {
     DeviceSim sim({"--device", kDevice});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
