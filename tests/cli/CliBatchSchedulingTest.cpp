@@ -80,16 +80,18 @@ struct OrderCase {
 };
 
 // The first case as users met it: row 2's SET IP moved the device before
-// row 1's SET SSID left, which then went to an address that was gone.
+// row 1's SET SSID left, which then went to an address that was gone. The
+// devices answer after 200 ms, as on a real network, so that the later row
+// is ready to go while the earlier one waits.
 const std::vector<OrderCase> kOrderCases = {
     {"one device named twice",
-     {"--device", "00-40-96-0a-0b-0c=10.0.0.20", "--assign-addresses"},
+     {"--device", "00-40-96-0a-0b-0c=10.0.0.20", "--assign-addresses", "--delay-ms", "200"},
      "mac,ip,ssid\n00-40-96-0a-0b-0c,10.0.0.21,first\n0a0b0c,10.0.0.22,second\n",
      {"SET IP 0C", "lookup 0C", "SET SSID 0C to 10.0.0.21:2887", "SET IP 0C", "lookup 0C",
       "SET SSID 0C to 10.0.0.22:2887"}},
     {"two devices given one address",
      {"--device", "00-40-96-0a-0b-0c=10.0.0.40", "--device", "00-40-96-0a-0b-0d=10.0.0.41",
-      "--assign-addresses"},
+      "--assign-addresses", "--delay-ms", "200"},
      "mac,ip,ssid\n00-40-96-0a-0b-0c,10.0.0.31,first\n00-40-96-0a-0b-0d,10.0.0.031,second\n",
      {"SET IP 0C", "lookup 0C", "SET SSID 0C to 10.0.0.31:2887", "SET IP 0D", "lookup 0D",
       "SET SSID 0D to 10.0.0.31:2887"}},
@@ -254,7 +256,7 @@ TEST_F(CliBatchScheduling, LanesWithoutASocketTakeNoRows) {
     DeviceSim sim(simArgs);
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     CliRunOptions options;
-    options.descriptorLimit = 16;
+    options.limits = {"-n 16"};
     const CliRun run = Run({"batch", WriteFile("rows.csv", rows), "--jobs", "64"}, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("40 rows: 40 ok, 0 failed, 0 skipped\n"), std::string::npos) << run.err;
@@ -263,6 +265,31 @@ TEST_F(CliBatchScheduling, LanesWithoutASocketTakeNoRows) {
     const std::size_t said = run.err.find(saying);
     EXPECT_NE(said, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(saying, said + 1), std::string::npos) << "said more than once";
+}
+
+// Room for one lane's thread alone (stacks of about 1 GB in a space of
+// about 1.4 GB): the lanes that started run every row, and the run says how
+// many there are, instead of ending on threads left running.
+TEST_F(CliBatchScheduling, LanesThatCannotStartLeaveTheRowsToTheOthers) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    DeviceSim sim(
+        {"--device", "00-40-96-0a-0b-0c=127.0.0.7", "--device", "00-40-96-0a-0b-0d=127.0.0.8"});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    CliRunOptions options;
+    options.limits = {"-s 1000000", "-v 1500000"};
+    const CliRun run = Run({"batch",
+                            WriteFile("rows.csv",
+                                      "mac,ip\n0a0b0c,127.0.0.7\n0a0b0d,127.0.0.8\n"
+                                      "0a0b0c,127.0.0.7\n0a0b0d,127.0.0.8\n"),
+                            "--jobs", "4"},
+                           options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(" of 4 lanes could be started: Resource temporarily unavailable\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("4 rows: 4 ok, 0 failed, 0 skipped\n"), std::string::npos) << run.err;
 }
 
 // The progress line on a terminal, with and without escape codes.

@@ -72,10 +72,11 @@ CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::p
                   const CliRunOptions& options) {
     ChildSpec spec = CliSpec(args, configHome);
     spec.input = options.stdinPath;
-    if (options.descriptorLimit != 0) {
-        std::vector<std::string> argv = {
-            "bash", "-c",
-            "ulimit -n " + std::to_string(options.descriptorLimit) + " && exec \"$0\" \"$@\""};
+    if (!options.limits.empty()) {
+        std::string script;
+        for (const std::string& limit : options.limits)
+            script += "ulimit " + limit + " && ";
+        std::vector<std::string> argv = {"bash", "-c", script + "exec \"$0\" \"$@\""};
         argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
         spec.argv = argv;
     }

@@ -29,9 +29,8 @@ struct CliRunOptions {
     std::function<void(pid_t)> meanwhile;
     bool closeOutAfterFirstLine = false;
     std::chrono::seconds timeout = std::chrono::seconds(60);
-    // When not 0, the child may hold at most this many open descriptors
-    // (ulimit -n).
-    int descriptorLimit = 0;
+    // Limits the child runs under, each the arguments of one ulimit ("-n 16").
+    std::vector<std::string> limits;
 };
 CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::path& configHome,
                   const CliRunOptions& options);
