@@ -13,7 +13,7 @@
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
 #include "net/CDeviceSocket.h"
-#include "platform/NetworkInterfaces.h"
+#include "system/NetworkInterfaces.h"
 
 namespace {
 

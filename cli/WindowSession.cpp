@@ -11,7 +11,7 @@
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

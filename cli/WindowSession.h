@@ -13,7 +13,7 @@
 #include "TerminalQuestion.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 class CZerantDlg;
 

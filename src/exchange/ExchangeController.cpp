@@ -9,8 +9,8 @@
 #include <string>
 
 #include "exchange/ExchangeMessages.h"
-#include "platform/Application.h"
-#include "platform/AsciiCase.h"
+#include "framework/Application.h"
+#include "system/AsciiCase.h"
 #include "ui/CZerantDlg.h"
 
 namespace {

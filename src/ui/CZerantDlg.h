@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/Dialog.h"
 #include "net/CDeviceSocket.h"
 #include "net/ReplyReceiver.h"
-#include "platform/Dialog.h"
 #include "protocol/CDevicePacket.h"
 
 // The main window (dialog 102). It owns the message workspace, the endpoint,

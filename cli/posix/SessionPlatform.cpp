@@ -12,7 +12,7 @@
 
 #include "Interrupt.h"
 #include "net/EndpointSettings.h"
-#include "platform/FileSettingsStore.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace {
 
