@@ -363,12 +363,14 @@ Options may come before or after the arguments, short ones may be grouped, a
 value may follow "=" (--port=3000), and "--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
-"Caption: text"; a line break inside a text is printed as one space. batch
-prints a progress line per row and a summary on standard error, the rows in
-the file's order; with --jobs above 1, a row's question is asked while the
-other rows go on, one question at a time, and a terminal shows a line with
-the rows done, answered, silent and failed. SIGINT or
-SIGTERM ends the run after reporting the exchange in flight as interrupted.
+"Caption: text" (set without --json prints the device's SSID verdict once,
+on standard output); a line break inside a text is printed as one space.
+batch prints a progress line per row and a summary on standard error, the
+rows in the file's order; with --jobs above 1, a row's question is asked
+while the other rows go on, one question at a time, and a terminal shows a
+line with the rows done, answered, silent, failed, skipped and interrupted.
+SIGINT or SIGTERM ends the run after reporting the exchange in flight as
+interrupted; no request leaves after it.
 
 Exit status:
   0  success
