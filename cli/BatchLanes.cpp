@@ -120,10 +120,12 @@ void BatchLanes::Run() {
         if (!m_questions.empty()) {
             Question* question = m_questions.front();
             m_questions.pop_front();
+            m_asking = true;
             lock.unlock();
             ClearProgress();
             const TerminalAnswer answer = AskOnTerminal(question->text, question->why);
             lock.lock();
+            m_asking = false;
             question->answer = answer;
             question->done = true;
             m_changed.notify_all();
@@ -279,9 +281,12 @@ bool BatchLanes::Take(std::size_t& seq, BatchRow& row) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         // Results that can be written are written first, so that a result
-        // that could not be written starts no further row, as with one lane.
-        if (const auto next = m_entries.find(m_reported);
-            !m_stopTaking && !Stopped() && next != m_entries.end() && next->second.ready) {
+        // that could not be written starts no further row, as with one lane;
+        // not while a question waits at the terminal, which the other rows
+        // do not wait for.
+        if (const auto next = m_entries.find(m_reported); !m_stopTaking && !Stopped() &&
+                                                          !m_asking && next != m_entries.end() &&
+                                                          next->second.ready) {
             m_changed.wait_for(lock, RequestPacer::kStopCheck);
             continue;
         }

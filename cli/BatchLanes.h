@@ -107,6 +107,7 @@ private:
     unsigned m_lanesRunning = 0;
     bool m_stopTaking = false;
     bool m_abandoned = false;  // the calling thread left: no question is answered
+    bool m_asking = false;     // the calling thread waits for an answer at the terminal
 
     // The start: lanes started, lanes that told whether they work, lanes
     // that work, and what the first lane printed while starting.
