@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/CDeviceSocket.h"
+
 namespace {
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -27,7 +29,8 @@ std::string ExplainLookup(const LookupRecord& record,
 
     if (routesChose) {
         if (!groupRoute.routed) {
-            text += "224.0.1.40 has no route on this machine, so the lookup could not leave (" +
+            text += std::string(CDeviceSocket::kGroup) +
+                    " has no route on this machine, so the lookup could not leave (" +
                     groupRoute.errorText + "); --interface names the interface to send by.\n";
         } else {
             const NetworkInterface* by = InterfaceWithAddress(interfaces, groupRoute.source);
@@ -35,7 +38,8 @@ std::string ExplainLookup(const LookupRecord& record,
             if (by)
                 used.push_back(by->name);
             text += "The lookup left by " + name + " from " + groupRoute.source +
-                    ": the interface that the routing table picks for 224.0.1.40.\n";
+                    ": the interface that the routing table picks for " + CDeviceSocket::kGroup +
+                    ".\n";
         }
     } else if (record.sentBy.empty()) {
         text += "The lookup did not leave: no interface took it.\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "EndpointReport.h"
 #include "ExchangeResult.h"
 #include "LookupExplanation.h"
 #include "TerminalQuestion.h"
@@ -110,5 +111,6 @@ private:
     bool m_ssidFollows = false;  // the exchange under way has an SSID to set
     std::string m_lastBoxText;
     LookupRecord m_record;
+    EndpointReport m_report;   // what the window's endpoint tells
     int m_questionSignal = 0;  // a signal that came while the question waited
 };
