@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
-// Windows has no descriptors that a child could inherit by accident, and
-// opens files as text unless told otherwise.
+// The Windows C runtime's descriptors are inherited by child processes too
+// unless opened with O_NOINHERIT, its name for O_CLOEXEC; and it opens files
+// as text unless told otherwise.
+#if !defined(O_CLOEXEC) && defined(O_NOINHERIT)
+#define O_CLOEXEC O_NOINHERIT
+#endif
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
 #endif
@@ -217,20 +221,20 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     const int fd =
         standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0)
-        return failed("cannot read " + name + ": " + std::strerror(errno));
+        return failed("cannot read " + name + ": " + std::generic_category().message(errno));
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     std::string text;
     int error = 0;
     std::string problem;
     if (known && S_ISDIR(st.st_mode)) {
-        problem = "cannot read " + name + ": " + std::strerror(EISDIR);
+        problem = "cannot read " + name + ": " + std::generic_category().message(EISDIR);
     } else if (known && S_ISREG(st.st_mode) &&
                static_cast<unsigned long long>(st.st_size) > kMaxBatchFileBytes) {
         problem = name + ": larger than " + std::to_string(kMaxBatchFileBytes) +
                   " bytes, the most a batch file may hold";
     } else if (!ReadBounded(fd, text, error)) {
-        problem = "cannot read " + name + ": " + std::strerror(error);
+        problem = "cannot read " + name + ": " + std::generic_category().message(error);
     }
     if (!standardInput)
         close(fd);

@@ -1,5 +1,6 @@
 #include "BatchLanes.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <thread>

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <system_error>
 
 #include "system/posix/FileSettingsStore.h"
 
@@ -30,7 +30,7 @@ void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
 void ReadStdinAsBytes() {}
 
 std::string SocketErrorText(int error) {
-    return std::strerror(error);
+    return std::generic_category().message(error);
 }
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
