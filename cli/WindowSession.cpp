@@ -244,7 +244,7 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     m_host.Click(m_wnd, IDC_ACTION);
     bool capped = false;
     while (!stop()) {
-        if (m_host.ticksDelivered - firstTick > kExchangeTickCap) {
+        if (m_host.ticksDelivered - firstTick > exchangeTickCap) {
             capped = true;
             break;
         }
@@ -365,7 +365,7 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         outcome.ip = entryIp;
     } else if (capped) {
         outcome.result = ExchangeResult::Error;
-        outcome.message = "no outcome within " + std::to_string(kExchangeTickCap) +
+        outcome.message = "no outcome within " + std::to_string(exchangeTickCap) +
                           " ticks of the window's timer";
     } else if (!set && entryIp.empty()) {
         outcome.result = ExchangeResult::Error;

@@ -78,6 +78,8 @@ public:
     // ticks follow the window's time: a process stopped for a while gets one
     // tick when it goes on, as a window timer does, not one per period missed.
     static constexpr std::uint64_t kExchangeTickCap = 300;
+    // The cap this session applies (a test lowers it to reach it quickly).
+    std::uint64_t exchangeTickCap = kExchangeTickCap;
 
 private:
     ExchangeOutcome Exchange(bool set, const std::string& mac, const std::string& ip,
