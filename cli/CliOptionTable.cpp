@@ -5,8 +5,14 @@
 
 namespace {
 
-constexpr std::array<CliOptionSpec, 14> kOptions = {{
-    {CliOptionId::Ssid, "ssid", 0, "SSID", kTakenBySet, "the SSID to set after the address"},
+constexpr std::array<CliOptionSpec, 15> kOptions = {{
+    {CliOptionId::Ssid, "ssid", 0, "SSID", kTakenBySet,
+     "the SSID to set after the address; other users of\n"
+     "this machine can read a command line while it runs"},
+    {CliOptionId::SsidFile, "ssid-file", 0, "FILE", kTakenBySet,
+     "read that SSID from FILE instead (\"-\": standard\n"
+     "input), where no process list shows it; one line end at the\n"
+     "end of the file is dropped, an empty file sets no SSID"},
     {CliOptionId::Yes, "yes", 'y', nullptr, kTakenBySet | kTakenByBatch,
      "answer Yes when the device reports another address than IP"},
     {CliOptionId::No, "no", 'n', nullptr, kTakenBySet | kTakenByBatch,
@@ -19,7 +25,12 @@ constexpr std::array<CliOptionSpec, 14> kOptions = {{
      "route, whether anything came back, and the other interfaces\n"
      "the device could be on (also after \"Device does not answer\"\n"
      "when standard error is a terminal)"},
-    {CliOptionId::DryRun, "dry-run", 0, nullptr, kTakenByBatch, "check every row and send nothing"},
+    {CliOptionId::DryRun, "dry-run", 0, nullptr, kTakenByAll,
+     "check the input as the command would and send no SET\n"
+     "request: batch checks every row and sends nothing, set\n"
+     "checks MAC, IP and SSID, then only looks the device up and\n"
+     "prints the address it reports (result checked), get is\n"
+     "unchanged (a lookup changes nothing)"},
     {CliOptionId::Jobs, "jobs", 0, "N", kTakenByBatch,
      "run up to N rows at once, 1 to 64 (default 16), each\n"
      "on an endpoint of its own with the window's own requests and\n"

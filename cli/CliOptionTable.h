@@ -10,6 +10,7 @@
 
 enum class CliOptionId {
     Ssid,
+    SsidFile,
     Yes,
     No,
     Explain,

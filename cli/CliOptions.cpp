@@ -150,6 +150,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     bool sawYes = false;
     bool sawNo = false;
     bool sawSsid = false;
+    bool sawSsidFile = false;
     bool sawBatchOption = false;
     std::string firstError;
     auto fail = [&](std::string message) {
@@ -236,6 +237,14 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 sawSsid = true;
                 o.ssid = optarg;
                 break;
+            case CliOptionId::SsidFile:
+                sawSsidFile = true;
+                if (*optarg == '\0') {
+                    fail("--ssid-file needs a file name, or - for standard input");
+                } else {
+                    o.ssidFile = optarg;
+                }
+                break;
             case CliOptionId::Port: {
                 std::uint32_t port = 0;
                 const std::string value = optarg;
@@ -303,10 +312,12 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     const auto takes = [&](CliOptionId id) { return CliCommandTakes(o.command, id); };
     if (sawYes && sawNo) {
         parse.error = "--yes and --no exclude each other";
+    } else if (sawSsid && sawSsidFile) {
+        parse.error = "--ssid and --ssid-file exclude each other";
     } else if (sawSsid && !takes(CliOptionId::Ssid)) {
         parse.error = Misplaced({CliOptionId::Ssid});
-    } else if (o.dryRun && !takes(CliOptionId::DryRun)) {
-        parse.error = Misplaced({CliOptionId::DryRun});
+    } else if (sawSsidFile && !takes(CliOptionId::SsidFile)) {
+        parse.error = Misplaced({CliOptionId::SsidFile});
     } else if (sawBatchOption && !takes(CliOptionId::Jobs)) {
         parse.error = Misplaced({CliOptionId::Jobs, CliOptionId::Pace});
     } else if (o.explain && !takes(CliOptionId::Explain)) {
@@ -335,8 +346,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
 }
 
 std::string CliUsage() {
-    return R"(usage: zerant-cli get MAC [--explain] [options]
-       zerant-cli set MAC IP [--ssid SSID] [--yes | --no] [options]
+    return R"(usage: zerant-cli get MAC [--explain] [--dry-run] [options]
+       zerant-cli set MAC IP [--ssid SSID | --ssid-file FILE] [--dry-run]
+                        [--yes | --no] [options]
        zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
                         [options]
 
@@ -376,8 +388,9 @@ Exit status:
            std::string(ExchangeMessages::kInvalidMacId) + ", " +
            ExchangeMessages::kInvalidIpAddress + ",\n     " + ExchangeMessages::kSsidTooLong +
            R"(, an argument longer than its entry takes, an SSID with a
-     line break, a FILE that cannot be read, has no valid header or is past
-     the limits)
+     line break, an --ssid-file that cannot be read or holds more than 4096
+     bytes, a FILE that cannot be read, has no valid header or is past the
+     limits)
   3  the device does not answer (any time-out)
   4  the device refused the SSID, or the question was answered No
   5  (batch) at least one row was skipped or failed

@@ -28,7 +28,8 @@ struct CliOptions {
     CliCommand command = CliCommand::None;
     std::string mac;
     std::string ip;
-    std::string ssid;  // empty: no SSID is set
+    std::string ssid;      // empty: no SSID is set
+    std::string ssidFile;  // --ssid-file: where the SSID is read from ("-": standard input)
     std::string file;
     bool dryRun = false;
     bool json = false;

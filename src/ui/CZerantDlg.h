@@ -32,7 +32,10 @@ public:
     void OnSetParamsMode();
     void OnHelpContents();
 
-    // Exchange controller.
+    // Exchange controller. CheckEntries makes the checks of the action
+    // button on the member texts, showing the Input Error box of a refusal;
+    // true when the exchange would start.
+    bool CheckEntries();
     void OnAction();
     void OnTimerTick();
     void OnReceiveReply() override;

@@ -58,10 +58,11 @@ TEST(CliCompletion, CommandsOptionsAndFiles) {
         {{"zerant-cli", "--a"}, "--all-interfaces"},
         // This namespace's interfaces: lo alone.
         {{"zerant-cli", "--interface", ""}, "lo"},
-        {{"zerant-cli", "get", "--d"}, "--debug"},
+        {{"zerant-cli", "get", "--d"}, "--dry-run --debug"},
         {{"zerant-cli", "batch", "--d"}, "--dry-run --debug"},
         {{"zerant-cli", "batch", rows}, (dir.Path() / "rows.csv").string()},
         {{"zerant-cli", "set", "--ssid", ""}, ""},
+        {{"zerant-cli", "set", "m", "ip", "--ssid-file", rows}, (dir.Path() / "rows.csv").string()},
     };
     for (const Case& c : cases) {
         std::string words;
@@ -100,7 +101,8 @@ TEST(CliCompletion, OffersTheOptionsOfTheTable) {
 }
 
 // The value of an option is the user's own, even one that reads like a
-// command: after "--ssid get" no command has been given yet.
+// command: after "--ssid get" no command has been given yet. Only an
+// interface and the SSID file have values to offer.
 TEST(CliCompletion, SkipsTheValueOfEveryOptionThatTakesOne) {
     for (const CliOptionSpec& spec : CliOptionTable()) {
         if (!spec.argument)
@@ -108,7 +110,7 @@ TEST(CliCompletion, SkipsTheValueOfEveryOptionThatTakesOne) {
         const std::string option = std::string("--") + spec.name;
         SCOPED_TRACE(option);
         EXPECT_EQ(Complete({"zerant-cli", option, "get", ""}), "get set batch");
-        if (spec.id != CliOptionId::Interface) {
+        if (spec.id != CliOptionId::Interface && spec.id != CliOptionId::SsidFile) {
             EXPECT_EQ(Complete({"zerant-cli", option, ""}), "");
         }
     }
