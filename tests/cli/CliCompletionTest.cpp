@@ -1,11 +1,13 @@
-// The bash completion of zerant-cli, run by bash itself: commands first, the
-// options of the command given, files for batch, nothing for a value. The
-// options it offers are checked against the command line's option table.
+// The completions of zerant-cli for bash, fish and zsh, each run by its own
+// shell against one table of cases: commands first, the options of the
+// command given, files for batch, nothing for a value. The options each
+// command is offered come from the command line's option table.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,102 +18,164 @@
 
 namespace {
 
-// What the completion offers for the words, the last being the word being
-// completed, as one line.
-std::string Complete(const std::vector<std::string>& words) {
-    const std::string script = std::string(ZERANT_SOURCE_DIR) + "/cli/completion/zerant-cli";
-    std::string quoted;
-    for (const std::string& w : words)
-        quoted += " '" + w + "'";
-    const std::string program = "source '" + script + "'; COMP_WORDS=(" + quoted +
-                                "); COMP_CWORD=" + std::to_string(words.size() - 1) +
-                                "; _zerant_cli; echo \"${COMPREPLY[*]}\"";
-    const DeviceSim::Result run = DeviceSim::RunCommand({"bash", "--norc", "-c", program});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::string out = run.out;
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+const std::string kCompletionDir = std::string(ZERANT_SOURCE_DIR) + "/cli/completion/";
+
+// The long options that the option table gives a command; without one, those
+// that every command takes.
+std::string OptionsOf(CliCommand command) {
+    std::string options;
+    for (const CliOptionSpec& spec : CliOptionTable()) {
+        const bool taken = command == CliCommand::None ? spec.commands == kTakenByAll
+                                                       : CliCommandTakes(command, spec.id);
+        if (taken)
+            options += std::string(options.empty() ? "--" : " --") + spec.name;
+    }
+    return options;
 }
 
-std::vector<std::string> Sorted(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
+struct Case {
+    std::vector<std::string> words;  // the last is the word being completed
+    std::string completions;         // in any order
+    bool zsh;                        // whether the zsh check below can tell
+};
+
+std::vector<Case> Cases(const std::string& rowsPrefix, const std::string& rowsFile) {
+    return {
+        {{"zerant-cli", ""}, "get set batch", true},
+        {{"zerant-cli", "--json", "s"}, "set", true},
+        {{"zerant-cli", "set", "0a0b0c", "--"}, OptionsOf(CliCommand::Set), true},
+        {{"zerant-cli", "--port", "3000", "set", "--"}, OptionsOf(CliCommand::Set), true},
+        {{"zerant-cli", "get", "--"}, OptionsOf(CliCommand::Get), true},
+        {{"zerant-cli", "batch", "--"}, OptionsOf(CliCommand::Batch), true},
+        {{"zerant-cli", "--"}, OptionsOf(CliCommand::None), true},
+        {{"zerant-cli", "get", "--ex"}, "--explain", true},
+        {{"zerant-cli", "--a"}, "--all-interfaces", true},
+        {{"zerant-cli", "get", "--d"}, "--dry-run --debug", true},
+        {{"zerant-cli", "batch", "--d"}, "--dry-run --debug", true},
+        // An option's value is never taken for the command.
+        {{"zerant-cli", "--ssid", "get", "--"}, OptionsOf(CliCommand::None), true},
+        // This namespace's interfaces: lo alone.
+        {{"zerant-cli", "--interface", ""}, "lo", false},
+        {{"zerant-cli", "batch", rowsPrefix}, rowsFile, false},
+        {{"zerant-cli", "set", "--ssid", ""}, "", false},
+        {{"zerant-cli", "set", "m", "ip", "--ssid-file", rowsPrefix}, rowsFile, false},
+    };
+}
+
+std::set<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::set<std::string> words;
     for (std::string w; in >> w;)
-        words.push_back(w);
-    std::sort(words.begin(), words.end());
+        words.insert(w);
     return words;
 }
 
-TEST(CliCompletion, CommandsOptionsAndFiles) {
-    TempDir dir;
-    std::ofstream(dir.Path() / "rows.csv") << "mac,ip\n";
-    const std::string rows = (dir.Path() / "ro").string();
-    struct Case {
-        std::vector<std::string> words;  // the last is the word being completed
-        std::string completions;
-    };
-    const std::vector<Case> cases = {
-        {{"zerant-cli", ""}, "get set batch"},
-        {{"zerant-cli", "--json", "s"}, "set"},
-        {{"zerant-cli", "get", "--ex"}, "--explain"},
-        {{"zerant-cli", "--a"}, "--all-interfaces"},
-        // This namespace's interfaces: lo alone.
-        {{"zerant-cli", "--interface", ""}, "lo"},
-        {{"zerant-cli", "get", "--d"}, "--dry-run --debug"},
-        {{"zerant-cli", "batch", "--d"}, "--dry-run --debug"},
-        {{"zerant-cli", "batch", rows}, (dir.Path() / "rows.csv").string()},
-        {{"zerant-cli", "set", "--ssid", ""}, ""},
-        {{"zerant-cli", "set", "m", "ip", "--ssid-file", rows}, (dir.Path() / "rows.csv").string()},
-    };
-    for (const Case& c : cases) {
-        std::string words;
+std::string Quoted(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words)
+        out += " '" + w + "'";
+    return out;
+}
+
+class CliCompletion : public ::testing::Test {
+protected:
+    void SetUp() override { std::ofstream(m_dir.Path() / "rows.csv") << "mac,ip\n"; }
+    std::vector<Case> TableCases() const {
+        return Cases((m_dir.Path() / "ro").string(), (m_dir.Path() / "rows.csv").string());
+    }
+    TempDir m_dir;
+};
+
+TEST_F(CliCompletion, Bash) {
+    for (const Case& c : TableCases()) {
+        SCOPED_TRACE(Quoted(c.words));
+        const std::string program = "source '" + kCompletionDir + "zerant-cli'; COMP_WORDS=(" +
+                                    Quoted(c.words) +
+                                    "); COMP_CWORD=" + std::to_string(c.words.size() - 1) +
+                                    "; _zerant_cli; echo \"${COMPREPLY[*]}\"";
+        const DeviceSim::Result run = DeviceSim::RunCommand({"bash", "--norc", "-c", program});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Words(run.out), Words(c.completions)) << run.out << run.err;
+    }
+}
+
+// fish completes a command line itself (complete -C); each line is a
+// candidate, then a tab and its description.
+TEST_F(CliCompletion, Fish) {
+    for (const Case& c : TableCases()) {
+        std::string line;
         for (const std::string& w : c.words)
-            words += " '" + w + "'";
-        SCOPED_TRACE(words);
-        EXPECT_EQ(Complete(c.words), c.completions);
+            line += (line.empty() ? "" : " ") + w;
+        SCOPED_TRACE(line);
+        const std::string program =
+            "source '" + kCompletionDir + "zerant-cli.fish'; complete -C'" + line + "' | cut -f1";
+        const DeviceSim::Result run = DeviceSim::RunCommand({"fish", "--no-config", "-c", program});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Words(run.out), Words(c.completions)) << run.out;
     }
 }
 
-// Each command is offered exactly the long options the table gives it, and
-// before a command every option that every command takes.
-TEST(CliCompletion, OffersTheOptionsOfTheTable) {
-    const struct {
-        const char* command;
-        CliCommand id;
-    } commands[] = {
-        {"get", CliCommand::Get}, {"set", CliCommand::Set}, {"batch", CliCommand::Batch}};
-    for (const auto& c : commands) {
-        SCOPED_TRACE(c.command);
-        std::vector<std::string> expected;
-        for (const CliOptionSpec& spec : CliOptionTable()) {
-            if (CliCommandTakes(c.id, spec.id))
-                expected.push_back(std::string("--") + spec.name);
+// zsh's completion system needs an interactive line editor; the function's
+// own part is which specifications it hands _arguments for the words so far,
+// so _arguments is replaced by one that prints them, and the candidates are
+// the options (for a word that starts with "-") or the commands they name.
+TEST_F(CliCompletion, Zsh) {
+    for (const Case& c : TableCases()) {
+        if (!c.zsh)
+            continue;
+        SCOPED_TRACE(Quoted(c.words));
+        const std::string program = "_arguments() { print -rl -- \"$@\" }; words=(" +
+                                    Quoted(c.words) +
+                                    "); CURRENT=" + std::to_string(c.words.size()) + "; source '" +
+                                    kCompletionDir + "_zerant-cli'";
+        const DeviceSim::Result run = DeviceSim::RunCommand({"zsh", "-f", "-c", program});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string& current = c.words.back();
+        std::set<std::string> offered;
+        std::istringstream specs(run.out);
+        for (std::string spec; std::getline(specs, spec);) {
+            if (spec.starts_with("(")) {  // options it excludes
+                spec.erase(0, spec.find(')') + 1);
+            }
+            if (current.starts_with("-") && spec.starts_with("--")) {
+                offered.insert(spec.substr(0, spec.find_first_of("[=:")));
+            } else if (!current.starts_with("-") && spec.starts_with("1:command:((")) {
+                std::istringstream names(spec.substr(12));
+                for (std::string n; names >> n;)
+                    if (n.find("\\:") != std::string::npos)
+                        offered.insert(n.substr(0, n.find("\\:")));
+            }
         }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Sorted(Complete({"zerant-cli", c.command, "MAC", "--"})), expected);
+        std::erase_if(offered, [&](const std::string& o) { return !o.starts_with(current); });
+        EXPECT_EQ(offered, Words(c.completions)) << run.out;
     }
-    std::vector<std::string> common;
-    for (const CliOptionSpec& spec : CliOptionTable()) {
-        if (spec.commands == kTakenByAll)
-            common.push_back(std::string("--") + spec.name);
-    }
-    std::sort(common.begin(), common.end());
-    EXPECT_EQ(Sorted(Complete({"zerant-cli", "--"})), common);
 }
 
-// The value of an option is the user's own, even one that reads like a
-// command: after "--ssid get" no command has been given yet. Only an
-// interface and the SSID file have values to offer.
-TEST(CliCompletion, SkipsTheValueOfEveryOptionThatTakesOne) {
+// Every option of the table that takes a value has it skipped when bash looks
+// for the command ("--pace get" gives no command yet), and only an interface
+// and the SSID file have values to offer.
+TEST_F(CliCompletion, BashSkipsTheValueOfEveryOptionThatTakesOne) {
     for (const CliOptionSpec& spec : CliOptionTable()) {
         if (!spec.argument)
             continue;
         const std::string option = std::string("--") + spec.name;
         SCOPED_TRACE(option);
-        EXPECT_EQ(Complete({"zerant-cli", option, "get", ""}), "get set batch");
-        if (spec.id != CliOptionId::Interface && spec.id != CliOptionId::SsidFile) {
-            EXPECT_EQ(Complete({"zerant-cli", option, ""}), "");
+        for (const auto& [words, completions] :
+             {std::pair{std::vector<std::string>{"zerant-cli", option, "get", ""},
+                        std::string("get set batch")},
+              std::pair{std::vector<std::string>{"zerant-cli", option, ""}, std::string()}}) {
+            if (words.size() == 3 &&
+                (spec.id == CliOptionId::Interface || spec.id == CliOptionId::SsidFile))
+                continue;
+            const std::string program = "cd '" + m_dir.Path().string() + "'; source '" +
+                                        kCompletionDir + "zerant-cli'; COMP_WORDS=(" +
+                                        Quoted(words) +
+                                        "); COMP_CWORD=" + std::to_string(words.size() - 1) +
+                                        "; _zerant_cli; echo \"${COMPREPLY[*]}\"";
+            const DeviceSim::Result run = DeviceSim::RunCommand({"bash", "--norc", "-c", program});
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(Words(run.out), Words(completions)) << Quoted(words) << ": " << run.out;
         }
     }
 }
