@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "CsvReader.h"
 #include "Interrupt.h"
@@ -233,20 +233,20 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     if (fd < 0 && InterruptSignal() != 0)
         return interrupted();
     if (fd < 0)
-        return failed("cannot read " + name + ": " + std::strerror(errno));
+        return failed("cannot read " + name + ": " + std::generic_category().message(errno));
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     std::string text;
     int error = 0;
     std::string problem;
     if (known && S_ISDIR(st.st_mode)) {
-        problem = "cannot read " + name + ": " + std::strerror(EISDIR);
+        problem = "cannot read " + name + ": " + std::generic_category().message(EISDIR);
     } else if (known && S_ISREG(st.st_mode) &&
                static_cast<unsigned long long>(st.st_size) > kMaxBatchFileBytes) {
         problem = name + ": larger than " + std::to_string(kMaxBatchFileBytes) +
                   " bytes, the most a batch file may hold";
     } else if (!ReadBounded(fd, text, error)) {
-        problem = "cannot read " + name + ": " + std::strerror(error);
+        problem = "cannot read " + name + ": " + std::generic_category().message(error);
     }
     if (!standardInput)
         close(fd);

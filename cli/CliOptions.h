@@ -7,11 +7,12 @@
 
 // The command line of zerant-cli:
 //
-//   zerant-cli get MAC [--dry-run]
-//   zerant-cli set MAC IP [--ssid SSID | --ssid-file FILE] [--dry-run] [--yes | --no]
-//   zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
-//   options for every command: --json --port N --interface NAME|ADDRESS
-//     --all-interfaces --debug --help --version; get also takes --explain
+//   zerant-cli get MAC [options]
+//   zerant-cli set MAC IP [options]
+//   zerant-cli batch FILE [options]
+//
+// The options, which commands take them and their help are declared once, in
+// CliOptionTable.cpp.
 //
 // Parsed the conventional way (getopt_long): options may come before or after
 // the operands; short options cluster (-yn); "--" ends the options, so that an

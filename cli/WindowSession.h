@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "EndpointReport.h"
 #include "ExchangeResult.h"
 #include "LookupExplanation.h"
 #include "TerminalQuestion.h"
@@ -97,6 +98,8 @@ public:
     // ticks follow the window's time: a process stopped for a while gets one
     // tick when it goes on, as a window timer does, not one per period missed.
     static constexpr std::uint64_t kExchangeTickCap = 300;
+    // The cap this session applies (a test lowers it to reach it quickly).
+    std::uint64_t exchangeTickCap = kExchangeTickCap;
 
 private:
     ExchangeOutcome Exchange(bool set, const std::string& mac, const std::string& ip,
@@ -132,6 +135,7 @@ private:
     bool m_ssidFollows = false;  // the exchange under way has an SSID to set
     std::string m_lastBoxText;
     LookupRecord m_record;
+    EndpointReport m_report;   // what the window's endpoint tells
     int m_questionSignal = 0;  // a signal that came while the question waited
     bool m_ssidHeld = false;
     std::string m_heldVerdictLine;  // beforeSsid stopped the readback from being handed on

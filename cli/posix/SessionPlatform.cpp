@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 #include "Interrupt.h"
 #include "net/EndpointSettings.h"
@@ -72,7 +73,7 @@ void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
 void ReadStdinAsBytes() {}
 
 std::string SocketErrorText(int error) {
-    return std::strerror(error);
+    return std::generic_category().message(error);
 }
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
