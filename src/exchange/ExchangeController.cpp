@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/AsciiCase.h"
 #include "ui/CZerantDlg.h"
+#include "ui/Resources.h"
 
 namespace {
 
@@ -64,9 +65,11 @@ void CZerantDlg::OnAction() {
     ExchangeData(true);
     m_packet.SetSourceMac(m_strSourceMac);
 
-    // Both functions begin with the MAC text.
+    // Both functions begin with the MAC text. After an input error box the
+    // refused entry gets the focus with its text selected, to be corrected.
     if (!ValidateMacId()) {
         MessageBox(kInvalidMacId, kInputErrorCaption);
+        FocusItem(IDC_MAC_ID);
         return;
     }
     if (m_bGetMode != 0) {
@@ -79,12 +82,14 @@ void CZerantDlg::OnAction() {
     m_packet.SetDeviceMac(m_strMacId);
     if (!ValidateIpAddress()) {
         MessageBox(kInvalidIpAddress, kInputErrorCaption);
+        FocusItem(IDC_IP_ADDRESS);
         return;
     }
     // A SET SSID request that would not fit the request half cannot be built:
     // refuse the whole exchange before anything is sent.
     if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
         MessageBox(kSsidTooLong, kInputErrorCaption);
+        FocusItem(IDC_SSID);
         return;
     }
     m_nSetPhase = kSetIpPhase;
