@@ -222,28 +222,45 @@ TEST_F(RealMainWindow, EveryBoxIsWideEnoughForItsCaption) {
     });
 }
 
-// The lookup's address in the entry that takes no typing: read at 4.5:1 or
-// better on the screen, selected with the mouse and copied with Ctrl+C.
-TEST(RealWindowReading, FoundAddressReadsWellAndCopiesToTheClipboard) {
-    ZERANT_REQUIRE_PRIVATE_NETWORK();
-    ASSERT_TRUE(RealDesktop::StartWindowManager());
-    DeviceSim sim({"--device", "00-40-96-0a-0b-0c=127.0.0.7"});
-    ASSERT_TRUE(sim.Started()) << sim.Failure();
+// The main window over the Qt host on the real desktop, with an emulated
+// device 00-40-96-0a-0b-0c at 127.0.0.7 in the test's private network.
+class RealWindowWithDevice : public ::testing::Test {
+protected:
+    RealWindowWithDevice()
+        : store((dir.Path() / "config").string()),
+          app(host, store, (dir.Path() / "Zerant").string()) {
+        host.openUrl = [](const QUrl&) { return true; };
+        // The start-up creates the settings path that the endpoint opens.
+        ReadStartupPort(store, app.Title());
+        dlg = std::make_unique<CZerantDlg>(app, 2887);
+    }
+    void SetUp() override {
+        ZERANT_REQUIRE_PRIVATE_NETWORK();
+        ASSERT_TRUE(RealDesktop::StartWindowManager());
+        sim = std::make_unique<DeviceSim>(
+            std::vector<std::string>{"--device", "00-40-96-0a-0b-0c=127.0.0.7"});
+        ASSERT_TRUE(sim->Started()) << sim->Failure();
+    }
+
     TempDir dir;
     QtHost host;
-    host.openUrl = [](const QUrl&) { return true; };
-    FileSettingsStore store((dir.Path() / "config").string());
-    Application app(host, store, (dir.Path() / "Zerant").string());
-    ReadStartupPort(store, app.Title());
-    CZerantDlg dlg(app, 2887);
+    FileSettingsStore store;
+    Application app;
+    std::unique_ptr<CZerantDlg> dlg;
+    std::unique_ptr<DeviceSim> sim;
+};
+
+// The lookup's address in the entry that takes no typing: read at 4.5:1 or
+// better on the screen, selected with the mouse and copied with Ctrl+C.
+TEST_F(RealWindowWithDevice, FoundAddressReadsWellAndCopiesToTheClipboard) {
     WhenModalOpens(nullptr, [&](QWidget* window) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QtDialogWindow* main = host.Window(dlg.Handle());
+        QtDialogWindow* main = host.Window(dlg->Handle());
         auto* ip = qobject_cast<QLineEdit*>(main->Control(IDC_IP_ADDRESS));
         RealDesktop::Run("xdotool", {"type", "00-40-96-0a-0b-0c"});
         Key("Return");
         ASSERT_TRUE(QTest::qWaitFor([&] { return ip->text() == "127.0.0.7"; }, 5000));
-        EXPECT_FALSE(host.IsEnabled(dlg.Handle(), IDC_IP_ADDRESS));
+        EXPECT_FALSE(host.IsEnabled(dlg->Handle(), IDC_IP_ADDRESS));
         QTest::qWait(200);
 
         // The contrast of the text against the entry's background, from the
@@ -287,28 +304,17 @@ TEST(RealWindowReading, FoundAddressReadsWellAndCopiesToTheClipboard) {
         EXPECT_NE(QApplication::focusWidget(), ip);
         PressKey(window, Qt::Key_Escape);
     });
-    dlg.DoModal();
+    dlg->DoModal();
 }
 
 // The same cases as the Windows window's end-to-end run: after a clicked
 // action, a time-out box and each input error box the focus is in the entry
 // where the next step starts, its text selected, so Enter goes on there; an
 // SSID of non-ASCII text reaches the device as its UTF-8 bytes.
-TEST(RealWindowFocus, FollowsEachStepAndAnSsidGoesOutAsUtf8) {
-    ZERANT_REQUIRE_PRIVATE_NETWORK();
-    ASSERT_TRUE(RealDesktop::StartWindowManager());
-    DeviceSim sim({"--device", "00-40-96-0a-0b-0c=127.0.0.7"});
-    ASSERT_TRUE(sim.Started()) << sim.Failure();
-    TempDir dir;
-    QtHost host;
-    host.openUrl = [](const QUrl&) { return true; };
-    FileSettingsStore store((dir.Path() / "config").string());
-    Application app(host, store, (dir.Path() / "Zerant").string());
-    ReadStartupPort(store, app.Title());
-    CZerantDlg dlg(app, 2887);
+TEST_F(RealWindowWithDevice, FocusFollowsEachStepAndAnSsidGoesOutAsUtf8) {
     WhenModalOpens(nullptr, [&](QWidget* window) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QtDialogWindow* main = host.Window(dlg.Handle());
+        QtDialogWindow* main = host.Window(dlg->Handle());
         auto edit = [&](int id) { return qobject_cast<QLineEdit*>(main->Control(id)); };
         auto focusedSelected = [&](int id) {
             return QTest::qWaitFor(
@@ -345,9 +351,9 @@ TEST(RealWindowFocus, FollowsEachStepAndAnSsidGoesOutAsUtf8) {
             QTest::qWaitFor([&] { return edit(IDC_IP_ADDRESS)->text() == "127.0.0.7"; }, 5000));
         EXPECT_TRUE(focusedSelected(IDC_MAC_ID)) << "after a clicked action";
         // Enter runs the lookup again instead of closing the window.
-        const std::size_t lookups = sim.LogLines().size();
+        const std::size_t lookups = sim->LogLines().size();
         Key("Return");
-        EXPECT_EQ(sim.WaitForLogLines(lookups + 1).size(), lookups + 1);
+        EXPECT_EQ(sim->WaitForLogLines(lookups + 1).size(), lookups + 1);
         EXPECT_TRUE(window->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return main->Control(IDC_ACTION)->isEnabled(); }, 5000));
         Key("ctrl+a");
@@ -390,14 +396,14 @@ TEST(RealWindowFocus, FollowsEachStepAndAnSsidGoesOutAsUtf8) {
         Key("Return");
         closedBox("SSID was successfully set");
         bool sent = false;
-        for (const std::string& line : sim.LogLines())
+        for (const std::string& line : sim->LogLines())
             sent |= line.find("len=34 data=") != std::string::npos &&
                     line.find("B4 00 0E 00 43 61 66 C3 A9 2D 4E 65 74 7A 20 E2 82 AC") !=
                         std::string::npos;
         EXPECT_TRUE(sent) << "no SET SSID with the UTF-8 bytes of Café-Netz €";
         PressKey(window, Qt::Key_Escape);
     });
-    dlg.DoModal();
+    dlg->DoModal();
 }
 
 // A screen reader over at-spi, on a session bus of its own.
