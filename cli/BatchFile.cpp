@@ -8,16 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-// Windows has no descriptors that a child could inherit by accident, and
-// opens files as text unless told otherwise.
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-
 #include "CsvReader.h"
+#include "OpenFlags.h"
 #include "SessionPlatform.h"
 #include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"

@@ -13,11 +13,15 @@ packages=(
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
     tshark
+    zsh fish  # the completion tests run each shell
     desktop-file-utils appstream man-db
     git  # ansible-test sanity (tests/ansible) lists the files from a git index
+    python3-voluptuous  # the module documentation validator, run offline (tests/ansible)
 )
 # Installed without their recommended packages: ansible-core alone recommends
 # Debian's collections bundle of about 250 MB, which nothing here uses.
+# ansible-core brings ansible-playbook, ansible-galaxy, ansible-doc and
+# ansible-test, which tests/ansible runs.
 lean=(ansible-core)
 
 installed() {
@@ -42,9 +46,9 @@ $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
 # ask, and the answer is no (the tests capture inside their own namespaces).
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
 if [ "${#missing[@]}" -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
 if [ "${#missing_lean[@]}" -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
         --no-install-recommends "${missing_lean[@]}"
 fi

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "platform/win32/RegistrySettingsStore.h"
+#include "system/win32/RegistrySettingsStore.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 bool StdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;

@@ -8,8 +8,8 @@
 #include "win32/IconPictures.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WideText.h"
-#include "platform/win32/WinApi.h"
+#include "system/win32/WideText.h"
+#include "system/win32/WinApi.h"
 // clang-format off
 #include <commctrl.h>
 // clang-format on

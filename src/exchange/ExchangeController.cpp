@@ -9,8 +9,8 @@
 #include <string>
 
 #include "exchange/ExchangeMessages.h"
-#include "platform/Application.h"
-#include "platform/AsciiCase.h"
+#include "framework/Application.h"
+#include "system/AsciiCase.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -60,18 +60,38 @@ void MulticastAndAwait(CZerantDlg& dlg) {
 
 }  // namespace
 
-void CZerantDlg::OnAction() {
-    m_strSourceMac = kZeroMac;
-    ExchangeData(true);
-    m_packet.SetSourceMac(m_strSourceMac);
-
+bool CZerantDlg::CheckEntries() {
     // Both functions begin with the MAC text. After an input error box the
     // refused entry gets the focus with its text selected, to be corrected.
     if (!ValidateMacId()) {
         MessageBox(kInvalidMacId, kInputErrorCaption);
         FocusItem(IDC_MAC_ID);
-        return;
+        return false;
     }
+    if (m_bGetMode != 0)
+        return true;
+    if (!ValidateIpAddress()) {
+        MessageBox(kInvalidIpAddress, kInputErrorCaption);
+        FocusItem(IDC_IP_ADDRESS);
+        return false;
+    }
+    // A SET SSID request that would not fit the request half cannot be built:
+    // refuse the whole exchange before anything is sent.
+    if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
+        MessageBox(kSsidTooLong, kInputErrorCaption);
+        FocusItem(IDC_SSID);
+        return false;
+    }
+    return true;
+}
+
+void CZerantDlg::OnAction() {
+    m_strSourceMac = kZeroMac;
+    ExchangeData(true);
+    m_packet.SetSourceMac(m_strSourceMac);
+
+    if (!CheckEntries())
+        return;
     if (m_bGetMode != 0) {
         m_nTimeoutTicks = kLookupTimeoutTicks;
         m_nState = kLookup;
@@ -80,18 +100,6 @@ void CZerantDlg::OnAction() {
     }
 
     m_packet.SetDeviceMac(m_strMacId);
-    if (!ValidateIpAddress()) {
-        MessageBox(kInvalidIpAddress, kInputErrorCaption);
-        FocusItem(IDC_IP_ADDRESS);
-        return;
-    }
-    // A SET SSID request that would not fit the request half cannot be built:
-    // refuse the whole exchange before anything is sent.
-    if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
-        MessageBox(kSsidTooLong, kInputErrorCaption);
-        FocusItem(IDC_SSID);
-        return;
-    }
     m_nSetPhase = kSetIpPhase;
     m_nTimeoutTicks = kSetTimeoutTicks;
     m_packet.SetIpText(m_strIpAddress);
