@@ -37,8 +37,10 @@ public:
         ++m_index;
         switch (outcome.result) {
             case ExchangeResult::Ok:
-            case ExchangeResult::Checked:
                 ++m_ok;
+                break;
+            case ExchangeResult::Checked:
+                ++m_checked;
                 break;
             case ExchangeResult::Interrupted:
                 m_interrupted = outcome.signal;
@@ -71,10 +73,19 @@ public:
         const auto shown = [](const char* format, std::vector<std::string> values) {
             return CliText::Shown(CliText::Compose(format, values));
         };
-        m_err << shown(m_total == 1 ? N_("%d row: %d ok, %d failed, %d skipped")
-                                    : N_("%d rows: %d ok, %d failed, %d skipped"),
-                       {std::to_string(m_total), std::to_string(m_ok), std::to_string(m_failed),
-                        std::to_string(m_skipped)});
+        // A dry run checks rows and sends nothing: it says so, as its rows do.
+        const std::vector<std::string> counts{std::to_string(m_total),
+                                              std::to_string(m_options.dryRun ? m_checked : m_ok),
+                                              std::to_string(m_failed), std::to_string(m_skipped)};
+        if (m_options.dryRun) {
+            m_err << shown(m_total == 1 ? N_("%d row: %d checked, %d failed, %d skipped")
+                                        : N_("%d rows: %d checked, %d failed, %d skipped"),
+                           counts);
+        } else {
+            m_err << shown(m_total == 1 ? N_("%d row: %d ok, %d failed, %d skipped")
+                                        : N_("%d rows: %d ok, %d failed, %d skipped"),
+                           counts);
+        }
         if (m_interruptedRows != 0)
             m_err << shown(N_(", %d interrupted"), {std::to_string(m_interruptedRows)});
         if (notRun != 0)
@@ -90,7 +101,7 @@ public:
         m_err.flush();
         if (m_interrupted != 0)
             return 128 + m_interrupted;
-        return m_ok == m_total ? kExitOk : kExitBatchFailed;
+        return m_ok + m_checked == m_total ? kExitOk : kExitBatchFailed;
     }
 
     // A signal that came between rows ends the run as one during a row does.
@@ -123,6 +134,7 @@ private:
     std::ostream& m_err;
     std::size_t m_index = 0;
     std::size_t m_ok = 0;
+    std::size_t m_checked = 0;
     std::size_t m_failed = 0;
     std::size_t m_skipped = 0;
     int m_interrupted = 0;  // the signal that ended the run

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CliText.h"
+#include "net/CDeviceSocket.h"
 #include "protocol/EntryRules.h"
 
 namespace {
@@ -129,15 +130,15 @@ std::string ExplainLookup(const LookupFacts& facts) {
 
     if (RoutesChose(record)) {
         if (!groupRoute.routed) {
-            text += Line(N_("224.0.1.40 has no route on this machine, so the lookup could not "
-                            "leave (%s); --interface names the interface to send by."),
-                         {groupRoute.errorText});
+            text += Line(N_("%s has no route on this machine, so the lookup could not leave (%s); "
+                            "--interface names the interface to send by."),
+                         {CDeviceSocket::kGroup, groupRoute.errorText});
         } else {
             const std::string& name = left.front().name;
-            text +=
-                Line(N_("The lookup left by %s from %s: the interface that the routing "
-                        "table picks for 224.0.1.40."),
-                     {name.empty() ? std::string(N_("an interface")) : name, groupRoute.source});
+            text += Line(N_("The lookup left by %s from %s: the interface that the routing table "
+                            "picks for %s."),
+                         {name.empty() ? std::string(N_("an interface")) : name, groupRoute.source,
+                          CDeviceSocket::kGroup});
         }
     } else if (record.sentBy.empty()) {
         text += Line(N_("The lookup did not leave: no interface took it."), {});

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "CliText.h"
 #include "OpenFlags.h"
@@ -16,7 +16,7 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
     const std::string name = standardInput ? N_("standard input") : "'" + path + "'";
     const auto unreadable = [&](int error) {
         return CliText::Compose(N_("--ssid-file: cannot read %s: %s"),
-                                {name, std::strerror(error)});
+                                {name, std::generic_category().message(error)});
     };
     if (standardInput)
         ReadStdinAsBytes();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CliText.h"
 #include "Interrupt.h"
 #include "TerminalConversation.h"
 
@@ -63,13 +64,14 @@ TerminalAnswer AskOnTerminal(const std::string& question, std::string& why) {
     HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
-        why = "there is no console to ask on (CONIN$: " + LastErrorText() + ")";
+        why = CliText::Compose(N_("there is no console to ask on (CONIN$: %s)"), {LastErrorText()});
         return TerminalAnswer::NotAsked;
     }
     HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
-        why = "there is no console to ask on (CONOUT$: " + LastErrorText() + ")";
+        why =
+            CliText::Compose(N_("there is no console to ask on (CONOUT$: %s)"), {LastErrorText()});
         CloseHandle(in);
         return TerminalAnswer::NotAsked;
     }

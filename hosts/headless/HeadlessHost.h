@@ -36,7 +36,7 @@ public:
         bool visible = false;
         bool ended = false;
         int endCode = 0;
-        int focusId = 0;
+        int focusId = 0;  // 0: none; disabling the control takes it away
         bool focusSelectedAll = false;
         std::vector<std::pair<unsigned, std::string>> systemMenu;
         int bigIcon = 0;
@@ -68,6 +68,7 @@ public:
     bool IsChecked(WindowHandle w, int id) const override;
     void SetLimit(WindowHandle w, int id, int maxChars) override;
     void FocusAndSelectAll(WindowHandle w, int id) override;
+    int FocusedControl(WindowHandle w) const override;
     bool HasSystemMenu(WindowHandle w) const override;
     void AppendSystemMenu(WindowHandle w, unsigned id, const std::string& text) override;
     void SetIcon(WindowHandle w, int iconId, bool big) override;
@@ -122,8 +123,9 @@ public:
     // time the loop then runs until the window ends its run.
     std::function<void(WindowHandle)> onModal;
     // Called before each readable notification is delivered (the command
-    // line paces its requests from here); may wait.
-    std::function<void()> beforeReadable;
+    // line paces its requests from here); may wait. False: the notification
+    // is not delivered now (the datagram stays queued on its socket).
+    std::function<bool()> beforeReadable;
     // Help requests, and whether they succeed.
     std::vector<HelpCall> helpCalls;
     bool helpSucceeds = true;
@@ -147,6 +149,7 @@ private:
     std::map<WindowHandle, Window> m_windows;
     std::map<SocketHandle, Watch> m_watches;
     std::vector<WindowHandle> m_modalStack;
+    int m_boxesOpen = 0;
     WindowHandle m_next = 1;
     WindowHandle m_lastCreated = kNoWindow;
 };

@@ -55,6 +55,8 @@ public:
     // The entry takes at most maxBytes bytes of UTF-8, typed or pasted.
     void SetLimit(int id, int maxBytes);
     void FocusAndSelectAll(int id);
+    // Host::FocusedControl.
+    int FocusedControl() const;
     void StartTimer(unsigned id, unsigned periodMs);
 
     // Shows the window centred and runs a nested loop until EndModal.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "framework/Translatable.h"
 
@@ -16,9 +15,10 @@ inline constexpr const char* kInvalidIpAddress = N_("Invalid IP Address");
 inline constexpr const char* kSsidTooLong = N_("SSID too long");
 
 inline constexpr const char* kConfigurationErrorCaption = N_("Configuration Error");
-// %s: the address the device reports.
-inline constexpr const char* kDifferentIpQuestion =
-    N_("Device has a different IP assigned: %s \nDo you wish to continue?");
+// The question is composed around the address the device reports; the
+// translators see it whole (ComposedTextFormats in ui/Resources).
+inline constexpr const char* kDifferentIpPrefix = "Device has a different IP assigned: ";
+inline constexpr const char* kDifferentIpSuffix = " \nDo you wish to continue?";
 
 inline constexpr const char* kSsidSet = N_("SSID was successfully set");
 inline constexpr const char* kSsidInvalidConfiguration =
@@ -32,9 +32,7 @@ inline constexpr const char* kNoAnswerSetSsid = N_("Device does not answer for S
 
 // The question when the readback reports another address than the typed one.
 inline std::string DifferentIpQuestion(const std::string& reportedIp) {
-    const std::string_view format = kDifferentIpQuestion;
-    const std::size_t at = format.find("%s");
-    return std::string(format.substr(0, at)) + reportedIp + std::string(format.substr(at + 2));
+    return kDifferentIpPrefix + reportedIp + kDifferentIpSuffix;
 }
 
 // The box text for the status byte of a SET SSID reply.

@@ -20,7 +20,6 @@ public:
     // The length limit of the entry just exchanged.
     void MaxChars(int id, const std::string& member, int limit);
     bool Failed() const { return m_bFailed; }
-    bool Saving() const { return m_bSaveAndValidate; }
 
 private:
     Dialog& m_dlg;
@@ -56,6 +55,10 @@ public:
     bool IsItemEnabled(int id) const;
     void CheckItem(int id, bool checked);
     bool IsItemChecked(int id) const;
+    // Gives the entry the focus with its whole text selected.
+    void FocusItem(int id);
+    // The control that has the focus (Host::FocusedControl).
+    int FocusedItem() const;
 
     // The window box: owned by this window, no icon; caption the application
     // title when none is given. Gives the button chosen.
@@ -66,7 +69,6 @@ public:
     bool WinHelp(unsigned data, unsigned command);
 
     WindowHandle Handle() const { return m_hWnd; }
-    int TemplateId() const { return m_tpl.id; }
     Application& App() const { return m_app; }
     Host& GetHost() const;
     bool IsOpen() const { return m_hWnd != kNoWindow; }

@@ -12,6 +12,8 @@ enum : int {
 
 inline constexpr const char* kFailedToLaunchHelpText = N_("Failed to launch help.");
 inline constexpr const char* kParseStringSizeText = N_("Please enter no more than %1 characters.");
+// The tool tip of a control that a shortcut chooses; %s: the key.
+inline constexpr const char* kShortcutHintFormat = N_("Shortcut: %s");
 
 // Help contexts: 0x20000 plus the dialog's resource number.
 inline constexpr unsigned kHelpDialogBase = 0x20000;

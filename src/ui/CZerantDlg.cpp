@@ -1,5 +1,6 @@
 #include "ui/CZerantDlg.h"
 
+#include "framework/Application.h"
 #include "protocol/EntryRules.h"
 #include "ui/CAboutDlg.h"
 #include "ui/Resources.h"
@@ -15,11 +16,15 @@ constexpr unsigned kTimerPeriodMs = 100;
 
 CZerantDlg::CZerantDlg(Application& app, std::uint32_t udpPort, Dialog* parent)
     : Dialog(app, MainDialogTemplate(), parent),
-      m_packet(app),
+      m_packet(*this),
       m_socket(app, udpPort),
       m_hIcon(IDR_MAINFRAME) {}
 
 CZerantDlg::~CZerantDlg() = default;
+
+void CZerantDlg::Notify(const std::string& text) const {
+    App().MessageBox(text);
+}
 
 bool CZerantDlg::OnInitDialog() {
     Dialog::OnInitDialog();
@@ -95,6 +100,17 @@ void CZerantDlg::OnDestroy() {
 
 void CZerantDlg::EnableAction(bool bEnable) {
     EnableItem(IDC_ACTION, bEnable);
+    if (bEnable)
+        FocusForNextExchange();
+}
+
+void CZerantDlg::FocusForNextExchange() {
+    const int focused = FocusedItem();
+    if (focused == Host::kInputElsewhere)
+        return;
+    if (focused == IDC_MAC_ID || focused == IDC_IP_ADDRESS || focused == IDC_SSID)
+        return;
+    FocusItem(IDC_MAC_ID);
 }
 
 bool CZerantDlg::ValidateMacId() {

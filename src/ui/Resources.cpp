@@ -114,6 +114,9 @@ std::string LoadString(int id) {
 }
 
 std::vector<std::string> ComposedTextFormats() {
-    return {ExchangeMessages::kDifferentIpQuestion, kParseStringSizeText,
+    // The different-address question, as DifferentIpQuestion composes it.
+    const char* const differentIp =
+        N_("Device has a different IP assigned: %s \nDo you wish to continue?");
+    return {differentIp, kParseStringSizeText, kShortcutHintFormat,
             CDeviceSocket::kUnknownErrorFormat};
 }

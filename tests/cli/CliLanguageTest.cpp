@@ -27,15 +27,17 @@ struct LanguageCase {
     const char* language;  // LANGUAGE
     const char* noAnswer;  // the box line on standard error
     const char* badPort;   // the usage error's first line
+    const char* usage;     // how --help begins
 };
 
 const LanguageCase kCases[] = {
     {"German", "C.UTF-8", "de", "Zerant: Gerät antwortet nicht",
-     "zerant-cli: --port braucht eine Zahl von 1 bis 65535, erhalten: '0'"},
+     "zerant-cli: --port braucht eine Zahl von 1 bis 65535, erhalten: '0'",
+     "Aufruf: zerant-cli get MAC"},
     {"French", "C.UTF-8", "fr", "Zerant: L'appareil ne répond pas",
-     "zerant-cli: --port demande un nombre de 1 à 65535, reçu '0'"},
+     "zerant-cli: --port demande un nombre de 1 à 65535, reçu '0'", "usage : zerant-cli get MAC"},
     {"CLocaleStaysEnglish", "C", "de", "Zerant: Device does not answer",
-     "zerant-cli: --port needs a number from 1 to 65535, got '0'"},
+     "zerant-cli: --port needs a number from 1 to 65535, got '0'", "usage: zerant-cli get MAC"},
 };
 
 class CliLanguage : public ::testing::TestWithParam<LanguageCase> {
@@ -71,6 +73,20 @@ TEST_P(CliLanguage, UsageErrorIsToldInTheLanguage) {
     EXPECT_EQ(run.exitCode, 2);
     ASSERT_EQ(LinesOf(run.err).size(), 2u) << run.err;
     EXPECT_EQ(LinesOf(run.err)[0], GetParam().badPort);
+}
+
+// The help in the language keeps to the terminal's 80 columns, as the
+// English one does.
+TEST_P(CliLanguage, HelpIsInTheLanguageWithinEightyColumns) {
+    const CliRun run = RunCli({"--help"}, m_config.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind(GetParam().usage, 0), 0u) << run.out.substr(0, 80);
+    for (const std::string& line : LinesOf(run.out)) {
+        std::size_t characters = 0;
+        for (const char c : line)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_LT(characters, 80u) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CliLanguage, ::testing::ValuesIn(kCases),
