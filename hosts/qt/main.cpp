@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <clocale>
 
 #include "app/CZerantApp.h"
 #include "qt/CommandLine.h"
@@ -10,7 +11,12 @@
 int main(int argc, char** argv) {
     // --help and --version answer before any window system is touched, so
     // they work without a display.
-    if (const std::optional<int> exitCode = HandleCommandLine(argc, argv))
+    const auto openTexts = [] {
+        std::setlocale(LC_ALL, "");
+        return Translator(OpenUserCatalogue("zerant"), {});
+    };
+    if (const std::optional<int> exitCode =
+            HandleCommandLine(argc, argv, stdout, stderr, openTexts))
         return *exitCode;
     QApplication qapp(argc, argv);
     // The texts in the user's language, read from the locale that

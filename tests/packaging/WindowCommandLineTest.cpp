@@ -108,3 +108,34 @@ TEST(WindowLink, StartsTheSameZerant) {
 }
 
 }  // namespace
+
+// In a German or French locale the window's command line answers in that
+// language, before any window system starts.
+TEST(WindowLanguage, HelpAndRefusalInTheUsersLanguage) {
+    ZERANT_REQUIRE_PRIVATE_NETWORK();
+    struct Case {
+        const char* language;
+        const char* help;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"de", "Aufruf: Zerant [--help | --version]\n\nÖffnet das Fenster von Zerant",
+         "Zerant: unbekannte Option '--bogus'\nAufruf: Zerant [--help | --version]\n"},
+        {"fr", "usage : Zerant [--help | --version]\n\nOuvre la fenêtre Zerant",
+         "Zerant: option inconnue '--bogus'\nusage : Zerant [--help | --version]\n"},
+    };
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TEXTDOMAINDIR", ZERANT_LOCALE_TREE, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setenv("LANGUAGE", c.language, 1);
+        const auto help = RunWithoutDisplay({"--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.starts_with(c.help)) << help.out;
+        const auto refused = RunWithoutDisplay({"--bogus"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, c.refusal);
+    }
+    unsetenv("LANGUAGE");
+    unsetenv("LC_ALL");
+}
