@@ -99,7 +99,7 @@ stop_zerant() {
     had=$(peek active Zerant)
     until [ "$tries" -ge 3 ]; do
         [ "$tries" -gt 0 ] && retried "Exit (Alt+X)" "$had"
-        xdotool key alt+x  # Exit
+        xdotool key "${exit_key:-alt+x}"  # Exit (E&xit, or its mnemonic in the language)
         wait_for 50 gone && break
         tries=$((tries + 1))
     done
@@ -463,6 +463,49 @@ case "$status:$unsent" in
     6:*'cannot send the lookup request to 224.0.1.40:2887: '[A-Za-z]*) pass "zerant-cli.exe get unsendable" ;;
     *) fail "zerant-cli.exe get without a route: exit $status, printed '$unsent'" ;;
 esac
+
+# The window and zerant-cli.exe in German and French: the user's locale, as
+# Wine passes it on as the display language, picks the catalogue that each
+# executable carries. The window's texts are read in the system's code page
+# (1252 for both); zerant-cli.exe writes UTF-8. No device has 0a0b0e, so the
+# lookup times out. The --json line stays the English one.
+locales="$build/tests/win32/locales"
+silent_json='{"command":"get","mac":"00-40-96-0a-0b-0e","requestedIp":"","ssid":"","ip":"","result":"no-answer","message":"Device does not answer"}'
+for case in "de_DE.UTF-8|alt+b|Geräte-MAC:|&Beenden|Gerät antwortet nicht" \
+            "fr_FR.UTF-8|alt+q|Adresse MAC:|&Quitter|L'appareil ne répond pas"; do
+    IFS='|' read -r locale exit_key mac_label exit_text no_answer <<<"$case"
+    if [ ! -d "$locales/$locale" ]; then
+        fail "$locale: no locale in $locales"
+        continue
+    fi
+    export LOCPATH="$locales" LANG="$locale" LC_ALL="$locale"
+    in_utf8() { iconv -f CP1252 -t UTF-8; }
+    if start_zerant; then
+        [ "$(peek text Zerant 1000 | in_utf8)" = "$mac_label" ] &&
+            [ "$(peek text Zerant 1007 | in_utf8)" = "$exit_text" ] &&
+            pass "$locale: the window's labels" ||
+            fail "$locale: the labels read '$(peek text Zerant 1000 | in_utf8)', '$(peek text Zerant 1007 | in_utf8)'"
+        enter 1001 0a0b0e
+        xdotool key Return
+        if wait_for 100 box_open Zerant && [ "$(peek box Zerant | in_utf8)" = "$no_answer" ]; then
+            pass "$locale: the time-out box"
+        else
+            fail "$locale: the time-out box reads '$(peek box Zerant | in_utf8)'"
+        fi
+        shot "window-${locale%%_*}-no-answer"
+        xdotool key Return
+        stop_zerant
+    fi
+    status=0
+    err=$(timeout 60 wine zerant-cli.exe get 0a0b0e 2>&1 >/dev/null | tr -d '\r') || status=$?
+    [ "$status:$err" = "3:Zerant: $no_answer" ] && pass "$locale: zerant-cli.exe's time-out" ||
+        fail "$locale: zerant-cli.exe get a silent device: exit $status, printed '$err'"
+    status=0
+    json=$(timeout 60 wine zerant-cli.exe get 0a0b0e --json 2>/dev/null | tr -d '\r') || status=$?
+    [ "$status:$json" = "3:$silent_json" ] && pass "$locale: zerant-cli.exe --json unchanged" ||
+        fail "$locale: zerant-cli.exe get --json: exit $status, printed '$json'"
+    unset LOCPATH LANG LC_ALL exit_key
+done
 
 echo "e2e-windows: $passes passed, $failures failed, $retries retries"
 [ "$failures" -eq 0 ]
