@@ -466,9 +466,9 @@ esac
 
 # The window and zerant-cli.exe in German and French: the user's locale, as
 # Wine passes it on as the display language, picks the catalogue that each
-# executable carries. The window's texts are read in the system's code page
-# (1252 for both); zerant-cli.exe writes UTF-8. No device has 0a0b0e, so the
-# lookup times out. The --json line stays the English one.
+# executable carries. DialogPeek and zerant-cli.exe write the texts in the
+# locale's UTF-8. No device has 0a0b0e, so the lookup times out. The --json
+# line stays the English one.
 locales="$build/tests/win32/locales"
 silent_json='{"command":"get","mac":"00-40-96-0a-0b-0e","requestedIp":"","ssid":"","ip":"","result":"no-answer","message":"Device does not answer"}'
 for case in "de_DE.UTF-8|alt+b|Geräte-MAC:|&Beenden|Gerät antwortet nicht" \
@@ -479,19 +479,19 @@ for case in "de_DE.UTF-8|alt+b|Geräte-MAC:|&Beenden|Gerät antwortet nicht" \
         continue
     fi
     export LOCPATH="$locales" LANG="$locale" LC_ALL="$locale"
-    in_utf8() { iconv -f CP1252 -t UTF-8; }
     if start_zerant; then
-        [ "$(peek text Zerant 1000 | in_utf8)" = "$mac_label" ] &&
-            [ "$(peek text Zerant 1007 | in_utf8)" = "$exit_text" ] &&
+        [ "$(peek text Zerant 1000)" = "$mac_label" ] &&
+            [ "$(peek text Zerant 1007)" = "$exit_text" ] &&
             pass "$locale: the window's labels" ||
-            fail "$locale: the labels read '$(peek text Zerant 1000 | in_utf8)', '$(peek text Zerant 1007 | in_utf8)'"
+            fail "$locale: the labels read '$(peek text Zerant 1000)', '$(peek text Zerant 1007)'"
         enter 1001 0a0b0e
         xdotool key Return
-        if wait_for 100 box_open Zerant && [ "$(peek box Zerant | in_utf8)" = "$no_answer" ]; then
+        if wait_for 100 box_open Zerant && [ "$(peek box Zerant)" = "$no_answer" ]; then
             pass "$locale: the time-out box"
         else
-            fail "$locale: the time-out box reads '$(peek box Zerant | in_utf8)'"
+            fail "$locale: the time-out box reads '$(peek box Zerant)'"
         fi
+        sleep 0.5
         shot "window-${locale%%_*}-no-answer"
         xdotool key Return
         stop_zerant
