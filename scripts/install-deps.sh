@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev
-    qt6-base-dev qt6-svg-dev fonts-dejavu-core
+    qt6-base-dev fonts-dejavu-core
     iproute2 util-linux
     xvfb xauth xdotool
     openbox xclip
