@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark; each prints its figures as ratios against a
-# baseline measured in the same run. Benchmarks that send datagrams run inside
-# a private network namespace of their own (scripts/netns-run).
+# Builds the Release build (build-release) and runs every benchmark; each
+# prints its figures as ratios against a baseline measured in the same run.
+# Benchmarks that send datagrams run inside a private network namespace of
+# their own (scripts/netns-run); the window's start-up runs on a virtual X
+# display of its own (xvfb-run), first bare, then under openbox.
 #   scripts/bench.sh            all benchmarks
 #   scripts/bench.sh NAME...    only those named: endpoint_receive cli batch batch_memory soak
 #                               startup fuzz windows
@@ -10,7 +12,7 @@
 # is Zerant.exe's start-up under Wine (scripts/bench-windows.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
+build="$top/build-release"
 
 names=("$@")
 if [ "${#names[@]}" -eq 0 ]; then
@@ -21,7 +23,7 @@ if [ "${#names[@]}" -eq 0 ]; then
 fi
 
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -G Ninja >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench zerant-cli zerant-devicesim
 
 for name in "${names[@]}"; do
@@ -33,8 +35,9 @@ for name in "${names[@]}"; do
                 2> >(grep -v '^zerant-devicesim: answering' >&2)
             ;;
         startup)
-            # The offscreen platform's note on size hints is left out.
-            "$build/bench/bench_startup" 2> >(grep -v 'propagateSizeHints' >&2)
+            # openbox's note on the menu file it does not need is left out.
+            xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$build/bench/bench_startup" \
+                2> >(grep -v 'Openbox-Message' >&2)
             ;;
         fuzz)
             "$top/scripts/fuzz.sh" --long 60
