@@ -1,13 +1,12 @@
 #include "BatchLanes.h"
 
-#include <ostream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "BatchReport.h"
 #include "CliOptions.h"
 #include "Interrupt.h"
+#include "OutputChannel.h"
 #include "RequestPacer.h"
 #include "SessionPlatform.h"
 
@@ -18,7 +17,7 @@ constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 }  // namespace
 
 BatchLanes::BatchLanes(const CliOptions& options, BatchFile& file, BatchReport& report,
-                       RequestPacer& pacer, std::ostream& err)
+                       RequestPacer& pacer, OutputChannel& err)
     : m_options(options),
       m_file(file),
       m_report(report),
@@ -134,7 +133,7 @@ TerminalAnswer BatchLanes::Ask(std::string text, std::string& why) {
 }
 
 void BatchLanes::Lane(unsigned index) {
-    std::ostringstream boxes;
+    OutputChannel boxes;
     WindowSession session(m_options, boxes);
     std::size_t line = 0;
     session.beforeAction = [this] { m_pacer.Wait(2); };
@@ -145,9 +144,8 @@ void BatchLanes::Lane(unsigned index) {
     // What the start-up printed (the --debug notes) is the same in every
     // lane: the first lane's is shown, with its first row.
     const auto startText = [&] {
-        std::string text = index == 0 ? boxes.str() : std::string();
-        boxes.str({});
-        return text;
+        std::string text = boxes.Take();
+        return index == 0 ? text : std::string();
     };
     std::size_t seq = 0;
     BatchRow row;
@@ -159,8 +157,7 @@ void BatchLanes::Lane(unsigned index) {
                 line = row.line;
                 outcome = session.Set(row.mac, row.ip, row.ssid);
             }
-            text += boxes.str();
-            boxes.str({});
+            text += boxes.Take();
             Post(seq, outcome, std::move(text));
             text.clear();
             if (outcome.result == ExchangeResult::Interrupted)
@@ -196,7 +193,8 @@ void BatchLanes::DrawProgress() {
     }
     if (m_progressShown && text == m_lastProgress)
         return;
-    m_err << "\r\x1b[K" << text << std::flush;
+    m_err << "\r\x1b[K" << text;
+    m_err.flush();
     m_progressShown = true;
     m_lastProgress = text;
 }
@@ -204,6 +202,7 @@ void BatchLanes::DrawProgress() {
 void BatchLanes::ClearProgress() {
     if (!m_progressShown)
         return;
-    m_err << "\r\x1b[K" << std::flush;
+    m_err << "\r\x1b[K";
+    m_err.flush();
     m_progressShown = false;
 }

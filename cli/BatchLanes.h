@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <iosfwd>
+#include "OutputChannel.h"
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,7 +34,7 @@ struct CliOptions;
 class BatchLanes {
 public:
     BatchLanes(const CliOptions& options, BatchFile& file, BatchReport& report, RequestPacer& pacer,
-               std::ostream& err);
+               OutputChannel& err);
 
     // Runs every row; returns once all lanes have ended and every row taken
     // has been reported.
@@ -67,7 +67,7 @@ private:
     BatchFile& m_file;
     BatchReport& m_report;
     RequestPacer& m_pacer;
-    std::ostream& m_err;
+    OutputChannel& m_err;
     const bool m_progress;
 
     std::mutex m_mutex;

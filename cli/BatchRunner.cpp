@@ -1,6 +1,6 @@
 #include "BatchRunner.h"
 
-#include <ostream>
+#include "OutputChannel.h"
 
 #include "BatchFile.h"
 #include "BatchLanes.h"
@@ -11,7 +11,7 @@
 #include "TerminalText.h"
 #include "WindowSession.h"
 
-int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
+int RunBatch(const CliOptions& options, OutputChannel& out, OutputChannel& err) {
     const std::unique_ptr<BatchFile> file = BatchFile::Load(options.file);
     if (!file->Error().empty()) {
         err << "zerant-cli: " << TerminalText(file->Error()) << '\n';

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <ostream>
+#include "OutputChannel.h"
 
 #include "BatchRunner.h"
 #include "CliOptions.h"
@@ -48,7 +48,7 @@ std::string InterfaceRefusal(const CliOptions& options) {
     return {};
 }
 
-int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err) {
+int RunExchange(const CliOptions& options, OutputChannel& out, OutputChannel& err) {
     const bool set = options.command == CliCommand::Set;
     WindowSession session(options, err);
     ExchangeOutcome outcome;
@@ -104,7 +104,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     return ExitCodeFor(outcome.result);
 }
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, OutputChannel& out, OutputChannel& err) {
     const CliParse parse = ParseCliOptions(args);
     if (!parse.Ok()) {
         err << "zerant-cli: " << TerminalText(parse.error) << '\n'
@@ -138,7 +138,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, OutputChannel& out, OutputChannel& err) {
     const int code = RunCommand(args, out, err);
     out.flush();
     if (out)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
+#include "OutputChannel.h"
 
 #include "BatchFile.h"
 #include "Interrupt.h"
@@ -70,7 +70,7 @@ std::string EchoedArgument(const std::string& text) {
 
 }  // namespace
 
-WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
+WindowSession::WindowSession(const CliOptions& options, OutputChannel& err)
     : m_options(options),
       m_err(err),
       m_store(UserSettingsStore()),

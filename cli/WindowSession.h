@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
+#include "OutputChannel.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +40,7 @@ struct ExchangeOutcome {
 // that ends in any way leaves the window idle for the next.
 class WindowSession {
 public:
-    WindowSession(const CliOptions& options, std::ostream& err);
+    WindowSession(const CliOptions& options, OutputChannel& err);
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;
@@ -101,7 +101,7 @@ private:
     void EndExchange();
 
     const CliOptions& m_options;
-    std::ostream& m_err;
+    OutputChannel& m_err;
     HeadlessHost m_host;
     std::unique_ptr<SettingsStore> m_store;
     CZerantApp m_app;
