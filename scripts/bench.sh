@@ -5,7 +5,8 @@
 # their own (scripts/netns-run); the window's start-up runs on a virtual X
 # display of its own (xvfb-run), first bare, then under openbox.
 #   scripts/bench.sh            all benchmarks
-#   scripts/bench.sh NAME...    only those named: endpoint_receive cli batch batch_memory soak
+#   scripts/bench.sh NAME...    only those named: endpoint_receive cli batch batch_memory
+#                               batch_writes soak
 #                               startup fuzz windows
 # "fuzz" runs each fuzz target for 60 seconds (scripts/fuzz.sh --long 60).
 # "windows" (run by default once the Windows program is built in build-win)
@@ -16,7 +17,7 @@ build="$top/build-release"
 
 names=("$@")
 if [ "${#names[@]}" -eq 0 ]; then
-    names=(endpoint_receive cli batch batch_memory soak startup)
+    names=(endpoint_receive cli batch batch_memory batch_writes soak startup)
     if [ -f "$top/build-win/x86_64/bench/win32/MinimalDialog.exe" ]; then
         names+=(windows)
     fi
@@ -29,7 +30,7 @@ cmake --build "$build" -j"$(nproc)" --target bench zerant-cli zerant-devicesim
 for name in "${names[@]}"; do
     echo "== $name"
     case "$name" in
-        endpoint_receive | cli | batch | batch_memory | soak)
+        endpoint_receive | cli | batch | batch_memory | batch_writes | soak)
             # The emulator's line per answered request is left out.
             (cd "$build" && "$top/scripts/netns-run" "$build/bench/bench_$name") \
                 2> >(grep -v '^zerant-devicesim: answering' >&2)

@@ -10,6 +10,7 @@ packages=(
     iproute2 util-linux
     xvfb xauth xdotool
     openbox xclip
+    strace ltrace  # system calls and library calls of zerant-cli (bench.sh, tests/cli)
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
     tshark
