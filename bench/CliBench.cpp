@@ -106,8 +106,17 @@ int main(int argc, char** argv) {
     std::vector<double> cliTimes;
     std::vector<double> clientTimes;
     for (int i = 0; i < repetitions; ++i) {
-        const double c = TimeProcess(cli);
-        const double m = TimeProcess(client);
+        // Each goes first in every other repetition, so that neither gains
+        // from its place.
+        double c = 0;
+        double m = 0;
+        if (i % 2 == 0) {
+            c = TimeProcess(cli);
+            m = TimeProcess(client);
+        } else {
+            m = TimeProcess(client);
+            c = TimeProcess(cli);
+        }
         if (c < 0 || m < 0) {
             std::fprintf(stderr, "bench_cli: a lookup failed in repetition %d\n", i + 1);
             return 1;

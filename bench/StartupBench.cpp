@@ -259,8 +259,12 @@ bool MeasureRounds(const char* self, int rounds, const char* setting, double tim
     std::vector<double> zerantMs, bareMs, timeRatios, zerantKib, bareKib, memoryRatios;
     // The first pair warms the page cache and is not counted.
     for (int i = 0; i <= rounds; ++i) {
+        // Each goes first in every other round, so that neither gains from
+        // its place.
         Sample z{}, b{};
-        if (!RunChild(self, "zerant", z) || !RunChild(self, "bare", b)) {
+        const bool zerantFirst = i % 2 == 0;
+        if ((zerantFirst && !RunChild(self, "zerant", z)) || !RunChild(self, "bare", b) ||
+            (!zerantFirst && !RunChild(self, "zerant", z))) {
             std::fprintf(stderr, "bench_startup: a child did not report\n");
             return false;
         }
