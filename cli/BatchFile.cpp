@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "CsvReader.h"
+#include "Interrupt.h"
 #include "OpenFlags.h"
 #include "SessionPlatform.h"
+#include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
@@ -174,14 +176,20 @@ bool BatchFile::NextRow(BatchRow& row) {
 namespace {
 
 // Reads everything from fd, up to one byte more than a batch file may hold.
+// A stop signal ends the reading at once, however long the writer takes
+// (a pipe, a FIFO, a terminal): false with error EINTR.
 bool ReadBounded(int fd, std::string& text, int& error) {
     char buf[65536];
     for (;;) {
         const std::size_t room = kMaxBatchFileBytes + 1 - text.size();
         if (room == 0)
             return true;
+        if (!WaitForInput(fd)) {
+            error = EINTR;
+            return false;
+        }
         const ssize_t n = read(fd, buf, std::min(sizeof buf, room));
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && InterruptSignal() == 0)
             continue;
         if (n < 0) {
             error = errno;
@@ -197,35 +205,53 @@ bool ReadBounded(int fd, std::string& text, int& error) {
 
 std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : "'" + path + "'";
+    const std::string name =
+        standardInput ? "standard input" : CutArgument(path, "'", kShownPathBytes);
     const auto failed = [&](const std::string& error) {
         auto file = std::make_unique<BatchFile>(std::string());
         file->m_error = error;
         file->m_rows.reset();
         return file;
     };
+    const auto interrupted = [&] {
+        auto file = failed("interrupted by " + std::string(InterruptSignalName(InterruptSignal())) +
+                           " while reading " + name + ": no row was run");
+        file->m_signal = InterruptSignal();
+        return file;
+    };
     if (standardInput)
         ReadStdinAsBytes();
-    const int fd =
-        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+    if (InterruptSignal() != 0)
+        return interrupted();
+    // Opening a FIFO waits for its writer; a signal ends that wait.
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        do {
+            fd = open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR && InterruptSignal() == 0);
+    }
+    if (fd < 0 && InterruptSignal() != 0)
+        return interrupted();
     if (fd < 0)
-        return failed("cannot read " + name + ": " + std::strerror(errno));
+        return failed("cannot read " + name + ": " + std::generic_category().message(errno));
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     std::string text;
     int error = 0;
     std::string problem;
     if (known && S_ISDIR(st.st_mode)) {
-        problem = "cannot read " + name + ": " + std::strerror(EISDIR);
+        problem = "cannot read " + name + ": " + std::generic_category().message(EISDIR);
     } else if (known && S_ISREG(st.st_mode) &&
                static_cast<unsigned long long>(st.st_size) > kMaxBatchFileBytes) {
         problem = name + ": larger than " + std::to_string(kMaxBatchFileBytes) +
                   " bytes, the most a batch file may hold";
     } else if (!ReadBounded(fd, text, error)) {
-        problem = "cannot read " + name + ": " + std::strerror(error);
+        problem = "cannot read " + name + ": " + std::generic_category().message(error);
     }
     if (!standardInput)
         close(fd);
+    if (!problem.empty() && error == EINTR && InterruptSignal() != 0)
+        return interrupted();
     if (!problem.empty())
         return failed(problem);
     auto file = std::make_unique<BatchFile>(std::move(text));

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include "OutputChannel.h"
 #include <string>
 
 #include "BatchFile.h"
 #include "CliOptions.h"
 #include "Interrupt.h"
+#include "OutputChannel.h"
 #include "ResultRecord.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
@@ -15,7 +15,8 @@
 // on err and, with --json, one object per row on out; then the summary.
 class BatchReport {
 public:
-    BatchReport(const CliOptions& options, std::size_t total, OutputChannel& out, OutputChannel& err)
+    BatchReport(const CliOptions& options, std::size_t total, OutputChannel& out,
+                OutputChannel& err)
         : m_options(options), m_total(total), m_out(out), m_err(err) {}
 
     void Skipped(const BatchRow& row) {
@@ -34,8 +35,10 @@ public:
         ++m_index;
         switch (outcome.result) {
             case ExchangeResult::Ok:
-            case ExchangeResult::Checked:
                 ++m_ok;
+                break;
+            case ExchangeResult::Checked:
+                ++m_checked;
                 break;
             case ExchangeResult::Interrupted:
                 m_interrupted = outcome.signal;
@@ -65,8 +68,14 @@ public:
     int Finish() {
         m_out.flush();
         const std::size_t notRun = m_total - m_index;
-        m_err << m_total << (m_total == 1 ? " row: " : " rows: ") << m_ok << " ok, " << m_failed
-              << " failed, " << m_skipped << " skipped";
+        // A dry run checks rows and sends nothing: it says so, as its rows do.
+        m_err << m_total << (m_total == 1 ? " row: " : " rows: ");
+        if (m_options.dryRun) {
+            m_err << m_checked << " checked, ";
+        } else {
+            m_err << m_ok << " ok, ";
+        }
+        m_err << m_failed << " failed, " << m_skipped << " skipped";
         if (m_interruptedRows != 0)
             m_err << ", " << m_interruptedRows << " interrupted";
         if (notRun != 0)
@@ -82,7 +91,7 @@ public:
         m_err.flush();
         if (m_interrupted != 0)
             return 128 + m_interrupted;
-        return m_ok == m_total ? kExitOk : kExitBatchFailed;
+        return m_ok + m_checked == m_total ? kExitOk : kExitBatchFailed;
     }
 
     // A signal that came between rows ends the run as one during a row does.
@@ -115,6 +124,7 @@ private:
     OutputChannel& m_err;
     std::size_t m_index = 0;
     std::size_t m_ok = 0;
+    std::size_t m_checked = 0;
     std::size_t m_failed = 0;
     std::size_t m_skipped = 0;
     int m_interrupted = 0;  // the signal that ended the run

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "CliOptionTable.h"
+#include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
 
 namespace {
@@ -77,6 +79,70 @@ const char* OperandsOf(CliCommand command) {
     return "";
 }
 
+// The getopt_long table of the option table: an option with a short name
+// returns it, any other 256 + its index.
+constexpr int kLongOnly = 256;
+
+const std::vector<option>& LongOptions() {
+    static const std::vector<option> options = [] {
+        std::vector<option> list;
+        const std::span<const CliOptionSpec> table = CliOptionTable();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const CliOptionSpec& spec = table[i];
+            list.push_back({spec.name, spec.argument ? required_argument : no_argument, nullptr,
+                            spec.shortName ? spec.shortName : kLongOnly + static_cast<int>(i)});
+        }
+        list.push_back({nullptr, 0, nullptr, 0});
+        return list;
+    }();
+    return options;
+}
+
+// ":hyn": the short names; a missing value is reported as ':'.
+const std::string& ShortOptions() {
+    static const std::string text = [] {
+        std::string shorts = ":";
+        for (const CliOptionSpec& spec : CliOptionTable()) {
+            if (spec.shortName)
+                shorts += spec.shortName;
+        }
+        return shorts;
+    }();
+    return text;
+}
+
+// The option that getopt_long returned, or nullptr for ':' and '?'.
+const CliOptionSpec* OptionOf(int c) {
+    const std::span<const CliOptionSpec> table = CliOptionTable();
+    if (c >= kLongOnly && static_cast<std::size_t>(c - kLongOnly) < table.size())
+        return &table[static_cast<std::size_t>(c - kLongOnly)];
+    for (const CliOptionSpec& spec : table) {
+        if (spec.shortName && spec.shortName == c)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// "--jobs and --pace belong to the batch command": the options, and the
+// commands that take the first of them.
+std::string Misplaced(std::initializer_list<CliOptionId> ids) {
+    std::string names;
+    for (const CliOptionId id : ids)
+        names += std::string(names.empty() ? "--" : " and --") + CliOption(id).name;
+    const unsigned commands = CliOption(*ids.begin()).commands;
+    std::string takers;
+    int count = 0;
+    for (const auto& [bit, name] : {std::pair{kTakenByGet, "get"}, std::pair{kTakenBySet, "set"},
+                                    std::pair{kTakenByBatch, "batch"}}) {
+        if (commands & bit) {
+            takers += std::string(takers.empty() ? "" : " and ") + name;
+            ++count;
+        }
+    }
+    return names + (ids.size() == 1 ? " belongs" : " belong") + " to the " + takers +
+           (count == 1 ? " command" : " commands");
+}
+
 }  // namespace
 
 CliParse ParseCliOptions(const std::vector<std::string>& args) {
@@ -104,38 +170,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(argvText.size());
 
-    enum : int {
-        kPort = 256,
-        kSsid,
-        kSsidFile,
-        kJson,
-        kDebug,
-        kDryRun,
-        kVersion,
-        kInterface,
-        kAllInterfaces,
-        kExplain,
-        kJobs,
-        kPace
-    };
-    static const option kLongOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersion},
-        {"json", no_argument, nullptr, kJson},
-        {"debug", no_argument, nullptr, kDebug},
-        {"dry-run", no_argument, nullptr, kDryRun},
-        {"yes", no_argument, nullptr, 'y'},
-        {"no", no_argument, nullptr, 'n'},
-        {"ssid", required_argument, nullptr, kSsid},
-        {"ssid-file", required_argument, nullptr, kSsidFile},
-        {"port", required_argument, nullptr, kPort},
-        {"interface", required_argument, nullptr, kInterface},
-        {"all-interfaces", no_argument, nullptr, kAllInterfaces},
-        {"explain", no_argument, nullptr, kExplain},
-        {"jobs", required_argument, nullptr, kJobs},
-        {"pace", required_argument, nullptr, kPace},
-        {nullptr, 0, nullptr, 0},
-    };
+    const option* const kLongOptions = LongOptions().data();
     // The argument that getopt_long has just read, for the messages.
     const auto current = [&] {
         const int index = optind - 1;
@@ -148,38 +183,62 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     optind = 0;  // a fresh scan, also after an earlier parse in this process
     opterr = 0;  // the messages are ours
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), ":hyn", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), ShortOptions().c_str(), kLongOptions, nullptr);
         if (c == -1)
             break;
-        switch (c) {
-            case 'h':
+        if (c == ':') {
+            fail("option " + CutArgument(current()) + " needs a value");
+            continue;
+        }
+        const CliOptionSpec* const spec = OptionOf(c);
+        if (!spec) {
+            // An unknown option is reported even next to --help; so is a
+            // value given to an option that takes none.
+            std::string arg = current();
+            if (optopt != 0 && !arg.starts_with("--"))
+                arg = std::string("-") + static_cast<char>(optopt);
+            const std::string given = optind - 1 > 0 && optind - 1 < argc
+                                          ? argv[static_cast<std::size_t>(optind - 1)]
+                                          : std::string();
+            bool knownName = false;
+            for (const CliOptionSpec& each : CliOptionTable())
+                knownName = knownName || arg == std::string("--") + each.name;
+            if (knownName && given.find('=') != std::string::npos) {
+                parse.error = "option " + CutArgument(arg) + " takes no value";
+            } else {
+                parse.error = "unknown option " + CutArgument(arg);
+            }
+            return parse;
+        }
+        switch (spec->id) {
+            case CliOptionId::Help:
                 o.help = true;
                 break;
-            case kVersion:
+            case CliOptionId::Version:
                 o.version = true;
                 break;
-            case kJson:
+            case CliOptionId::Json:
                 o.json = true;
                 break;
-            case kDebug:
+            case CliOptionId::Debug:
                 o.debug = true;
                 break;
-            case kDryRun:
+            case CliOptionId::DryRun:
                 o.dryRun = true;
                 break;
-            case 'y':
+            case CliOptionId::Yes:
                 sawYes = true;
                 o.answer = CliAnswer::Yes;
                 break;
-            case 'n':
+            case CliOptionId::No:
                 sawNo = true;
                 o.answer = CliAnswer::No;
                 break;
-            case kSsid:
+            case CliOptionId::Ssid:
                 sawSsid = true;
                 o.ssid = optarg;
                 break;
-            case kSsidFile:
+            case CliOptionId::SsidFile:
                 sawSsidFile = true;
                 if (*optarg == '\0') {
                     fail("--ssid-file needs a file name, or - for standard input");
@@ -187,65 +246,43 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                     o.ssidFile = optarg;
                 }
                 break;
-            case kPort: {
+            case CliOptionId::Port: {
                 std::uint32_t port = 0;
                 const std::string value = optarg;
                 if (ParsePort(value, port)) {
                     o.port = port;
                 } else {
-                    fail("--port needs a number from 1 to 65535, got '" + value + "'");
+                    fail("--port needs a number from 1 to 65535, got " + CutArgument(value));
                 }
                 break;
             }
-            case kJobs:
+            case CliOptionId::Jobs:
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 1, CliOptions::kMaxJobs, o.jobs)) {
                     fail("--jobs needs a number from 1 to " + std::to_string(CliOptions::kMaxJobs) +
-                         ", got '" + optarg + "'");
+                         ", got " + CutArgument(optarg));
                 }
                 break;
-            case kPace:
+            case CliOptionId::Pace:
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 0, CliOptions::kMaxPaceMs, o.paceMs)) {
                     fail("--pace needs a number of milliseconds from 0 to " +
-                         std::to_string(CliOptions::kMaxPaceMs) + ", got '" + optarg + "'");
+                         std::to_string(CliOptions::kMaxPaceMs) + ", got " + CutArgument(optarg));
                 }
                 break;
-            case kInterface:
+            case CliOptionId::Interface:
                 if (*optarg == '\0') {
                     fail("--interface needs an interface name or address");
                 } else {
                     o.interfaceName = optarg;
                 }
                 break;
-            case kAllInterfaces:
+            case CliOptionId::AllInterfaces:
                 o.allInterfaces = true;
                 break;
-            case kExplain:
+            case CliOptionId::Explain:
                 o.explain = true;
                 break;
-            case ':':
-                fail("option '" + current() + "' needs a value");
-                break;
-            default: {
-                // An unknown option is reported even next to --help; so is a
-                // value given to an option that takes none.
-                std::string arg = current();
-                if (optopt != 0 && !arg.starts_with("--"))
-                    arg = std::string("-") + static_cast<char>(optopt);
-                const std::string given = optind - 1 > 0 && optind - 1 < argc
-                                              ? argv[static_cast<std::size_t>(optind - 1)]
-                                              : std::string();
-                bool knownName = false;
-                for (const option* l = kLongOptions; l->name; ++l)
-                    knownName = knownName || arg == std::string("--") + l->name;
-                if (knownName && given.find('=') != std::string::npos) {
-                    parse.error = "option '" + arg + "' takes no value";
-                } else {
-                    parse.error = "unknown option '" + arg + "'";
-                }
-                return parse;
-            }
         }
     }
     // The operands, in their order, behind the options that getopt_long moved.
@@ -263,7 +300,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     }
     o.command = CommandNamed(operands.front());
     if (o.command == CliCommand::None) {
-        parse.error = "unknown command '" + operands.front() + "'";
+        parse.error = "unknown command " + CutArgument(operands.front());
         return parse;
     }
     operands.erase(operands.begin());
@@ -273,19 +310,21 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                       " arguments: usage is 'zerant-cli " + OperandsOf(o.command) + "'";
         return parse;
     }
+    const auto takes = [&](CliOptionId id) { return CliCommandTakes(o.command, id); };
     if (sawYes && sawNo) {
         parse.error = "--yes and --no exclude each other";
     } else if (sawSsid && sawSsidFile) {
         parse.error = "--ssid and --ssid-file exclude each other";
-    } else if ((sawSsid || sawSsidFile) && o.command != CliCommand::Set) {
-        parse.error =
-            std::string(sawSsid ? "--ssid" : "--ssid-file") + " belongs to the set command";
-    } else if (sawBatchOption && o.command != CliCommand::Batch) {
-        parse.error = "--jobs and --pace belong to the batch command";
-    } else if (o.explain && o.command != CliCommand::Get) {
-        parse.error = "--explain belongs to the get command";
-    } else if ((sawYes || sawNo) && o.command == CliCommand::Get) {
-        parse.error = "--yes and --no belong to the set and batch commands";
+    } else if (sawSsid && !takes(CliOptionId::Ssid)) {
+        parse.error = Misplaced({CliOptionId::Ssid});
+    } else if (sawSsidFile && !takes(CliOptionId::SsidFile)) {
+        parse.error = Misplaced({CliOptionId::SsidFile});
+    } else if (sawBatchOption && !takes(CliOptionId::Jobs)) {
+        parse.error = Misplaced({CliOptionId::Jobs, CliOptionId::Pace});
+    } else if (o.explain && !takes(CliOptionId::Explain)) {
+        parse.error = Misplaced({CliOptionId::Explain});
+    } else if ((sawYes || sawNo) && !takes(CliOptionId::Yes)) {
+        parse.error = Misplaced({CliOptionId::Yes, CliOptionId::No});
     }
     if (!parse.error.empty())
         return parse;
@@ -331,66 +370,19 @@ MAC is 6 or 12 hexadecimal digits, or six pairs with any separators
 (00-40-96-0a-0b-0c, 00:40:96:0a:0b:0c); 6 digits complete 00-40-96. IP is a
 dotted IPv4 address of at most 15 characters. An SSID holds no line break.
 
-Options:
-  --ssid SSID    (set) the SSID to set after the address; other users of
-                 this machine can read a command line while it runs
-  --ssid-file FILE
-                 (set) read that SSID from FILE instead ("-": standard
-                 input), where no process list shows it; one line end at the
-                 end of the file is dropped, an empty file sets no SSID
-  -y, --yes      answer Yes when the device reports another address than IP
-  -n, --no       answer No to that question
-                 (without either, the question is asked on the terminal when
-                 standard input is one, and answered No otherwise)
-  --explain      (get) then tell what this machine saw: the interface and
-                 source address the lookup left by, whether 224.0.1.40 has a
-                 route, whether anything came back, where the neighbour table
-                 saw the MAC address, and the other interfaces the device
-                 could be on (also after "Device does not answer" when
-                 standard error is a terminal; with --json, as the record's
-                 explain object)
-  --dry-run      check the input as the command would and send no SET
-                 request: batch checks every row and sends nothing, set
-                 checks MAC, IP and SSID, then only looks the device up and
-                 prints the address it reports (result checked), get is
-                 unchanged (a lookup changes nothing)
-  --jobs N       (batch) run up to N rows at once, 1 to 64 (default 16), each
-                 on an endpoint of its own with the window's own requests and
-                 time-outs; results keep the file's order; 1 runs the rows
-                 one after another
-  --pace MS      (batch) let at least MS milliseconds pass between two
-                 requests, 0 to 1000 (default 1: at most one request per
-                 millisecond, which a network and small devices can take); 0
-                 sends as fast as the rows go
-  --json         print one JSON object per exchange on standard output, with
-                 the keys command, line (batch), mac, requestedIp, ssid, ip,
-                 result and message; result is ok, checked, invalid-input,
-                 no-answer, send-failed, refused, declined, interrupted or
-                 error
-  --port N       multicast the requests to port N (1 to 65535) for this run,
-                 instead of the UDP_PORT setting
-  --interface NAME|ADDRESS
-                 send the multicast requests out of that interface only (its
-                 name, or one of its IPv4 addresses), instead of the one the
-                 routing table picks or the Interface setting
-  --all-interfaces
-                 send each lookup out of every interface that is up, carries
-                 multicast and has an IPv4 address; a set exchange first looks
-                 the device up, then runs on the interface it answered by
-  --debug        show the endpoint's diagnostics for this run, and each
-                 settings value that was refused (file, line, default used)
-  -h, --help     show this text
-  --version      show the version
-Options may come before or after the arguments, short ones may be grouped, a
+)" + CliOptionsHelp() +
+           R"(Options may come before or after the arguments, short ones may be grouped, a
 value may follow "=" (--port=3000), and "--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
-"Caption: text"; a line break inside a text is printed as one space. batch
-prints a progress line per row and a summary on standard error, the rows in
-the file's order; with --jobs above 1, a row's question is asked while the
-other rows go on, one question at a time, and a terminal shows a line with
-the rows done, answered, silent and failed. SIGINT or
-SIGTERM ends the run after reporting the exchange in flight as interrupted.
+"Caption: text" (set without --json prints the device's SSID verdict once,
+on standard output); a line break inside a text is printed as one space.
+batch prints a progress line per row and a summary on standard error, the
+rows in the file's order; with --jobs above 1, a row's question is asked
+while the other rows go on, one question at a time, and a terminal shows a
+line with the rows done, answered, silent, failed, skipped and interrupted.
+SIGINT or SIGTERM ends the run after reporting the exchange in flight as
+interrupted; no request leaves after it.
 
 Exit status:
   0  success

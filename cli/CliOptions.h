@@ -7,11 +7,12 @@
 
 // The command line of zerant-cli:
 //
-//   zerant-cli get MAC [--dry-run]
-//   zerant-cli set MAC IP [--ssid SSID | --ssid-file FILE] [--dry-run] [--yes | --no]
-//   zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
-//   options for every command: --json --port N --interface NAME|ADDRESS
-//     --all-interfaces --debug --help --version; get also takes --explain
+//   zerant-cli get MAC [options]
+//   zerant-cli set MAC IP [options]
+//   zerant-cli batch FILE [options]
+//
+// The options, which commands take them and their help are declared once, in
+// CliOptionTable.cpp.
 //
 // Parsed the conventional way (getopt_long): options may come before or after
 // the operands; short options cluster (-yn); "--" ends the options, so that an
@@ -46,7 +47,9 @@ struct CliOptions {
     unsigned jobs = kDefaultJobs;
     unsigned paceMs = kDefaultPaceMs;
 
-    static constexpr unsigned kDefaultJobs = 16;
+    // A /24 site with a tenth of its devices unplugged: their rows wait out
+    // their time-outs side by side while the other lanes go on.
+    static constexpr unsigned kDefaultJobs = 32;
     static constexpr unsigned kMaxJobs = 64;
     static constexpr unsigned kDefaultPaceMs = 1;
     static constexpr unsigned kMaxPaceMs = 1000;

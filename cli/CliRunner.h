@@ -1,8 +1,9 @@
 #pragma once
 
-#include "OutputChannel.h"
 #include <string>
 #include <vector>
+
+#include "OutputChannel.h"
 
 // zerant-cli: reads the arguments after the program name, runs the command
 // and gives the exit code. Results go to out, boxes, progress and errors to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/CDeviceSocket.h"
 #include "protocol/EntryRules.h"
 
 namespace {
@@ -116,13 +117,15 @@ std::string ExplainLookup(const LookupFacts& facts) {
 
     if (RoutesChose(record)) {
         if (!groupRoute.routed) {
-            text += "224.0.1.40 has no route on this machine, so the lookup could not leave (" +
+            text += std::string(CDeviceSocket::kGroup) +
+                    " has no route on this machine, so the lookup could not leave (" +
                     groupRoute.errorText + "); --interface names the interface to send by.\n";
         } else {
             const std::string& name = left.front().name;
             text += "The lookup left by " + (name.empty() ? std::string("an interface") : name) +
                     " from " + groupRoute.source +
-                    ": the interface that the routing table picks for 224.0.1.40.\n";
+                    ": the interface that the routing table picks for " + CDeviceSocket::kGroup +
+                    ".\n";
         }
     } else if (record.sentBy.empty()) {
         text += "The lookup did not leave: no interface took it.\n";

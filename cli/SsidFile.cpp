@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "OpenFlags.h"
 #include "SessionPlatform.h"
@@ -18,12 +18,13 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
     const int fd =
         standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0)
-        return "--ssid-file: cannot read " + name + ": " + std::strerror(errno);
+        return "--ssid-file: cannot read " + name + ": " + std::generic_category().message(errno);
     std::string text;
     std::string problem;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        problem = "--ssid-file: cannot read " + name + ": " + std::strerror(EISDIR);
+        problem =
+            "--ssid-file: cannot read " + name + ": " + std::generic_category().message(EISDIR);
     // One byte more than the limit tells a file past it.
     char buf[kMaxSsidFileBytes + 1];
     while (problem.empty() && text.size() <= kMaxSsidFileBytes) {
@@ -31,7 +32,8 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            problem = "--ssid-file: cannot read " + name + ": " + std::strerror(errno);
+            problem =
+                "--ssid-file: cannot read " + name + ": " + std::generic_category().message(errno);
         } else if (n == 0) {
             break;
         } else {

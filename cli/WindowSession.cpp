@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include "OutputChannel.h"
 
 #include "BatchFile.h"
 #include "Interrupt.h"
 #include "JsonWriter.h"
+#include "OutputChannel.h"
 #include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
@@ -24,6 +24,10 @@ using namespace ExchangeMessages;
 // is needed (and /proc/self/exe is not read).
 constexpr const char* kApplicationPath = "Zerant";
 
+// How long one wait for the window's events lasts at most, so that a signal
+// or the tick cap is seen between them.
+constexpr int kWaitSliceMs = 250;
+
 bool IsNoAnswer(const std::string& text) {
     return text == kNoAnswer || text == kNoAnswerSetIp || text == kNoAnswerSetSsid;
 }
@@ -35,7 +39,7 @@ bool IsRefusal(const std::string& text) {
 
 // What failed, as the command line reports it: which request, where to, and
 // the system's message.
-std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set) {
+std::string SendFailureText(const EndpointReport::SendFailure& failure, bool set) {
     const char* request = "lookup";
     if (!failure.multicast) {
         request = "SET SSID";
@@ -55,15 +59,11 @@ std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set)
 }
 
 // A refused argument shown back: quoted with invisible characters spelled
-// out, cut after a few dozen bytes (at a character's start) so that a huge
-// argument does not flood the terminal.
+// out, cut as every echoed argument is.
 std::string EchoedArgument(const std::string& text) {
-    constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown)
+    const std::size_t cut = ArgumentCut(text);
+    if (cut == text.size())
         return JsonWriter::Quote(text);
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
     return JsonWriter::Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
            " bytes)";
 }
@@ -78,10 +78,15 @@ WindowSession::WindowSession(const CliOptions& options, OutputChannel& err)
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
     m_host.beforeReadable = [this] {
-        if (beforeSsid && m_inExchange && m_ssidFollows && m_dlg &&
-            m_dlg->m_nState == CZerantDlg::kSet && m_dlg->m_nSetPhase == CZerantDlg::kSetIpPhase &&
-            m_dlg->m_bWaiting != 0)
-            beforeSsid();
+        if (!beforeSsid || !m_inExchange || !m_ssidFollows || !m_dlg ||
+            !m_dlg->ExchangeState().AwaitsReadback())
+            return true;
+        if (m_ssidHeld || !beforeSsid()) {
+            // Told to stop: the readback stays unread, so no SET SSID leaves.
+            m_ssidHeld = true;
+            return false;
+        }
+        return true;
     };
 }
 
@@ -95,19 +100,18 @@ bool WindowSession::Run(const std::function<void()>& work) {
     bool opened = false;
     m_app.onMainWindow = [this](CZerantDlg& dlg) {
         m_dlg = &dlg;
+        dlg.m_socket.SetObserver(&m_report);
         if (m_options.port)
-            dlg.m_socket.m_nPort = *m_options.port;
+            dlg.m_socket.UsePort(*m_options.port);
         if (m_options.debug) {
-            dlg.m_socket.m_nDebug = 1;
+            dlg.m_socket.ShowDiagnostics(true);
             PrintSettingsNotes(dlg);
         }
         // The command line wins over the Interface setting.
         if (!m_options.interfaceName.empty())
-            dlg.m_socket.m_strInterface = m_options.interfaceName;
-        if (m_options.allInterfaces) {
-            dlg.m_socket.m_strInterface.clear();
-            dlg.m_socket.m_bAllInterfaces = true;
-        }
+            dlg.m_socket.UseInterface(m_options.interfaceName);
+        if (m_options.allInterfaces)
+            dlg.m_socket.UseEveryInterface();
     };
     m_host.onModal = [&](WindowHandle w) {
         if (!m_dlg || opened || w != m_dlg->Handle())
@@ -163,12 +167,10 @@ ExchangeOutcome WindowSession::Set(const std::string& mac, const std::string& ip
         return found;
     }
     CDeviceSocket& endpoint = m_dlg->m_socket;
-    endpoint.m_bAllInterfaces = false;
-    endpoint.m_strInterface = where;
+    endpoint.UseInterface(where);
     ExchangeOutcome outcome = Exchange(true, mac, ip, ssid);
     // The next device may be on another link.
-    endpoint.m_strInterface.clear();
-    endpoint.m_bAllInterfaces = true;
+    endpoint.UseEveryInterface();
     return outcome;
 }
 
@@ -255,23 +257,30 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
             if (box.caption == kInputErrorCaption)
                 return true;
         }
-        return m_dlg->m_nState == CZerantDlg::kIdle && m_dlg->IsItemEnabled(IDC_ACTION);
+        return m_dlg->ExchangeState().Idle() && m_dlg->IsItemEnabled(IDC_ACTION);
     };
     const auto stop = [&] { return over() || InterruptSignal() != 0 || StepCannotBeAnswered(); };
-    m_dlg->m_socket.ClearSendFailure();
+    m_report.ClearSendFailure();
     m_ssidFollows = set && !ssid.empty();
-    if (beforeAction)
-        beforeAction();
+    m_ssidHeld = false;
+    if (beforeAction && !beforeAction()) {
+        outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
+        outcome.result = ExchangeResult::Interrupted;
+        outcome.signal = InterruptSignal();
+        outcome.message = std::string("interrupted by ") + InterruptSignalName(outcome.signal) +
+                          " before any request was sent";
+        return outcome;
+    }
     m_inExchange = true;
     const std::uint64_t firstTick = m_host.ticksDelivered;
     m_host.Click(m_wnd, IDC_ACTION);
     bool capped = false;
     while (!stop()) {
-        if (m_host.ticksDelivered - firstTick > kExchangeTickCap) {
+        if (m_host.ticksDelivered - firstTick > exchangeTickCap) {
             capped = true;
             break;
         }
-        m_host.RunUntil(stop, 250);
+        m_host.RunUntil(stop, kWaitSliceMs);
     }
     m_inExchange = false;
     const int signal = m_questionSignal != 0 ? m_questionSignal : InterruptSignal();
@@ -286,13 +295,13 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
         m_record.chosenBy =
             m_options.interfaceName.empty() ? "the Interface setting" : "--interface";
     m_record.allInterfaces = endpoint.m_bAllInterfaces;
-    m_record.sentBy = endpoint.m_sentBy;
-    m_record.senders = endpoint.m_senders;
-    m_record.datagrams = endpoint.m_nDatagrams;
+    m_record.sentBy = m_report.SentBy();
+    m_record.senders = m_report.Senders();
+    m_record.datagrams = m_report.Datagrams();
     m_record.port = endpoint.m_nPort;
     m_record.localPort = endpoint.LocalPort();
     if (m_options.debug) {
-        for (const std::string& by : endpoint.m_sentBy) {
+        for (const std::string& by : m_report.SentBy()) {
             if (!by.empty())
                 m_err << "zerant-cli: the request left by " << TerminalText(by) << '\n';
         }
@@ -305,45 +314,74 @@ bool WindowSession::StepCannotBeAnswered() const {
     // On a socket of its own, a request that did not go out has no reply to
     // wait for: a lookup whose one request failed, a SET IP step whose two
     // multicasts both failed, a SET SSID step whose unicast failed.
-    const CDeviceSocket::SendFailure& sends = m_dlg->m_socket.LastSendFailure();
-    if (!sends.lastFailed || m_dlg->m_bWaiting == 0)
+    const EndpointReport::SendFailure& sends = m_report.LastSendFailure();
+    const CZerantDlg::ExchangeView exchange = m_dlg->ExchangeState();
+    if (!sends.lastFailed || !exchange.waiting)
         return false;
-    if (m_dlg->m_nState == CZerantDlg::kSet && m_dlg->m_nSetPhase == CZerantDlg::kSsidPhase)
+    if (exchange.InSsidStep())
         return true;
     return sends.failures == sends.sends;
+}
+
+std::string WindowSession::RequestsThatLeft(bool set) const {
+    // The exchange's requests in the order the window sends them; the
+    // endpoint counts each send since the exchange began and notes the
+    // first that failed.
+    static const char* const kSetRequests[] = {"SET IP", "lookup", "SET SSID"};
+    static const char* const kLookupRequests[] = {"lookup"};
+    const char* const* names = set ? kSetRequests : kLookupRequests;
+    const int known = set ? 3 : 1;
+    const EndpointReport::SendFailure& sends = m_report.LastSendFailure();
+    std::vector<std::string> left;
+    for (int i = 1; i <= std::min(sends.sends, known); ++i) {
+        // Before the first failure every send went out; after it, only
+        // when that failure was the only one.
+        const bool wentOut =
+            sends.failures == 0 || i < sends.request || (sends.failures == 1 && i != sends.request);
+        if (wentOut)
+            left.emplace_back(names[i - 1]);
+    }
+    if (left.empty())
+        return "no request had left";
+    std::string text = "the ";
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (i != 0)
+            text += i + 1 == left.size() ? " and " : ", ";
+        text += left[i];
+    }
+    return text + (left.size() == 1 ? " request had been sent" : " requests had been sent");
 }
 
 void WindowSession::Interrupted(ExchangeOutcome& outcome, bool set, int signal) const {
     outcome.result = ExchangeResult::Interrupted;
     outcome.signal = signal;
     outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
-    std::string sent = "the lookup request had been sent";
     std::string after = "no reply had come";
-    if (set && m_dlg->m_nSetPhase == CZerantDlg::kSsidPhase &&
-        m_dlg->m_nState == CZerantDlg::kSet) {
-        sent = "the SET IP, lookup and SET SSID requests had been sent";
+    if (set && m_dlg->ExchangeState().InSsidStep()) {
         outcome.ip = m_dlg->m_strIpAddress;  // the readback, where the SSID went
         after = "the device had read back " + outcome.ip + ", its SSID verdict had not come";
-    } else if (set) {
-        sent = "the SET IP and lookup requests had been sent";
-        if (m_questionSignal != 0) {
-            outcome.ip = m_reportedIp;
-            after = "the device had read back " + outcome.ip + ", the question was not answered";
-        }
+    } else if (set && m_questionSignal != 0) {
+        outcome.ip = m_reportedIp;
+        after = "the device had read back " + outcome.ip + ", the question was not answered";
+    } else if (m_ssidHeld) {
+        after = "its readback had come and was not read";
     }
-    outcome.message =
-        std::string("interrupted by ") + InterruptSignalName(signal) + ": " + sent + ", " + after;
+    outcome.message = std::string("interrupted by ") + InterruptSignalName(signal) + ": " +
+                      RequestsThatLeft(set) + ", " + after;
+}
+
+std::string WindowSession::PrepareEndpoint() {
+    CDeviceSocket& endpoint = m_dlg->m_socket;
+    if (endpoint.CreateClient() == 0)
+        return {};
+    return SocketErrorText(AsyncSocket::GetLastError());
 }
 
 void WindowSession::EndExchange() {
     m_dlg->m_socket.CloseClient();
-    if (m_dlg->m_nState != CZerantDlg::kIdle || !m_dlg->IsItemEnabled(IDC_ACTION)) {
-        // Stopped before the window's own end (a request that could not be
-        // sent, a signal, the tick cap): nothing is awaited any more.
-        m_dlg->m_bWaiting = 0;
-        m_dlg->m_nState = CZerantDlg::kIdle;
-        m_dlg->EnableAction(true);
-    }
+    // Stopped before the window's own end (a request that could not be sent,
+    // a signal, the tick cap): nothing is awaited any more.
+    m_dlg->AbandonExchange();
 }
 
 std::string WindowSession::ReplyInterface() const {
@@ -374,7 +412,7 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
             outcome.verdict = box.text;
         }
     }
-    const CDeviceSocket::SendFailure& failure = m_dlg->m_socket.LastSendFailure();
+    const EndpointReport::SendFailure& failure = m_report.LastSendFailure();
     const bool unsent = failure.error != 0 && (noAnswer || StepCannotBeAnswered());
     if (inputError) {
         outcome.result = ExchangeResult::InvalidInput;
@@ -394,8 +432,8 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
         outcome.ip = entryIp;
     } else if (capped) {
         outcome.result = ExchangeResult::Error;
-        outcome.message = "no outcome within " + std::to_string(kExchangeTickCap) +
-                          " ticks of the window's timer";
+        outcome.message =
+            "no outcome within " + std::to_string(exchangeTickCap) + " ticks of the window's timer";
     } else if (!set && entryIp.empty()) {
         outcome.result = ExchangeResult::Error;
     } else {
@@ -405,8 +443,18 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
 }
 
 int WindowSession::OnBox(const BoxRequest& box) {
-    m_err << TerminalText(box.caption) << ": " << TerminalText(box.text) << '\n';
-    m_err.flush();
+    std::string line = TerminalText(box.caption) + ": " + TerminalText(box.text);
+    // The endpoint's box about settings that do not open, shown while the
+    // window is built, gives the system's text alone: here it names where.
+    if (!m_dlg && box.owner == kNoWindow && box.caption == "Error")
+        line += " (settings: " + TerminalText(UserSettingsLocation()) + ")";
+    line += '\n';
+    if (verdictPrintedByCaller && m_inExchange && (box.text == kSsidSet || IsRefusal(box.text))) {
+        m_heldVerdictLine += line;
+    } else {
+        m_err << line;
+        m_err.flush();
+    }
     m_lastBoxText = box.text;
     if (m_inExchange)
         m_boxes.push_back(box);

@@ -27,6 +27,7 @@
 #include "headless/HeadlessHost.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
+#include "support/AppNotifier.h"
 #include "support/MemorySettings.h"
 
 namespace {
@@ -187,7 +188,8 @@ struct Fixture {
     HeadlessHost host;
     MemorySettings settings;
     Application app{host, settings, "/opt/zerant/Zerant"};
-    CDevicePacket packet{app};
+    AppNotifier notifier{app};
+    CDevicePacket packet{notifier};
 };
 
 }  // namespace

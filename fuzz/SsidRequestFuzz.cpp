@@ -25,6 +25,7 @@
 #include "framework/Application.h"
 #include "headless/HeadlessHost.h"
 #include "protocol/CDevicePacket.h"
+#include "support/AppNotifier.h"
 #include "support/MemorySettings.h"
 
 namespace {
@@ -37,7 +38,8 @@ struct Fixture {
     HeadlessHost host;
     MemorySettings settings;
     Application app{host, settings, "/opt/zerant/Zerant"};
-    CDevicePacket packet{app};
+    AppNotifier notifier{app};
+    CDevicePacket packet{notifier};
 };
 
 std::string SsidFrom(const std::uint8_t* data, std::size_t size) {

@@ -37,6 +37,7 @@ complete -c zerant-cli -l help -d 'print the help and exit'
 complete -c zerant-cli -l version -d 'print the version and exit'
 
 complete -c zerant-cli -n '__zerant_cli_is get' -l explain -d 'say which interface the lookup took and what came back'
+complete -c zerant-cli -n '__zerant_cli_is ""' -l dry-run -d 'check the input and send no SET request'
 complete -c zerant-cli -n '__zerant_cli_is get' -l dry-run -d 'check the entries; a lookup changes nothing'
 complete -c zerant-cli -n '__zerant_cli_is set' -l ssid -x -d 'also set the SSID'
 complete -c zerant-cli -n '__zerant_cli_is set' -l ssid-file -r -F -d 'also set the SSID read from this file (- for standard input)'

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "Interrupt.h"
 #include "TerminalConversation.h"
@@ -47,8 +47,8 @@ bool ReadLine(int fd, std::string& line) {
 TerminalAnswer AskOnTerminal(const std::string& question, std::string& why) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why =
-            std::string("there is no terminal to ask on (/dev/tty: ") + std::strerror(errno) + ")";
+        why = std::string("there is no terminal to ask on (/dev/tty: ") +
+              std::generic_category().message(errno) + ")";
         return TerminalAnswer::NotAsked;
     }
     const TerminalAnswer result = ConverseOnTerminal(

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "net/EndpointSettings.h"
 #include "system/win32/RegistrySettingsStore.h"
 
 // Last, after every header of ours (see the header).
@@ -16,6 +17,15 @@ bool StdinIsTerminal() {
 
 bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+bool StderrTakesEscapes() {
+    return true;
+}
+
+bool WaitForInput(int) {
+    // The read itself waits here; breaking it off at Ctrl+C is the console's.
+    return true;
 }
 
 void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
@@ -59,4 +69,9 @@ std::string SocketErrorText(int error) {
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
     return std::make_unique<RegistrySettingsStore>();
+}
+
+std::string UserSettingsLocation() {
+    return std::string("HKEY_CURRENT_USER\\Software\\") + kSettingsCompany + "\\Zerant\\" +
+           kSettingsSection;
 }

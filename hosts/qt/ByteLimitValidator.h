@@ -14,7 +14,6 @@ class ByteLimitValidator : public QValidator {
 public:
     ByteLimitValidator(int maxBytes, QObject* parent) : QValidator(parent), m_limit(maxBytes) {}
 
-    int Limit() const { return m_limit; }
     void SetLimit(int maxBytes);
     // Around the program's setting of the entry's text: that text is taken
     // as it is.

@@ -12,20 +12,19 @@
 #include "framework/Application.h"
 #include "system/AsciiCase.h"
 #include "ui/CZerantDlg.h"
+#include "ui/Resources.h"
 
 namespace {
 
 using namespace ExchangeMessages;
 
 constexpr const char* kZeroMac = "00-00-00-00-00-00";
-constexpr std::uint32_t kLookupTimeoutTicks = 20;
-constexpr std::uint32_t kSetTimeoutTicks = 40;
 
 constexpr std::size_t kKindOffset = CDevicePacket::kReplyKindOffset;
 constexpr std::size_t kMacOffset = CDevicePacket::kReplyMacOffset;
 constexpr std::size_t kStatusOffset = CDevicePacket::kReplyStatusOffset;
 constexpr std::size_t kIpOffset = CDevicePacket::kReplyIpOffset;
-constexpr unsigned char kSsidReplyKind = 0x42;
+constexpr unsigned char kSsidReplyKind = CDevicePacket::kSetKind;
 // The shortest datagrams that hold the fields a state reads.
 constexpr std::int32_t kMinAddressReply = kIpOffset + 4;   // MAC and IP address
 constexpr std::int32_t kMinSsidReply = kStatusOffset + 1;  // kind and status
@@ -235,4 +234,12 @@ void CZerantDlg::OnTimerTick() {
         m_nState = kIdle;
     }
     ++m_nTickCount;
+}
+
+void CZerantDlg::AbandonExchange() {
+    if (m_nState == kIdle && IsItemEnabled(IDC_ACTION))
+        return;
+    m_bWaiting = 0;
+    m_nState = kIdle;
+    EnableAction(true);
 }

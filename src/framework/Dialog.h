@@ -20,7 +20,6 @@ public:
     // The length limit of the entry just exchanged.
     void MaxChars(int id, const std::string& member, int limit);
     bool Failed() const { return m_bFailed; }
-    bool Saving() const { return m_bSaveAndValidate; }
 
 private:
     Dialog& m_dlg;
@@ -66,7 +65,6 @@ public:
     bool WinHelp(unsigned data, unsigned command);
 
     WindowHandle Handle() const { return m_hWnd; }
-    int TemplateId() const { return m_tpl.id; }
     Application& App() const { return m_app; }
     Host& GetHost() const;
     bool IsOpen() const { return m_hWnd != kNoWindow; }

@@ -1,6 +1,5 @@
 #include "net/CDeviceSocket.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -112,24 +111,24 @@ int CDeviceSocket::CreateClient() {
 }
 
 int CDeviceSocket::DoSend() {
-    ++m_sendFailure.sends;
-    m_sendFailure.lastFailed = false;
+    SendTried();
     const unsigned port = m_nPort & 0xFFFF;
     if (!m_bReady) {
-        NoteSendFailure(true, kGroup, port, m_pCreateCall, m_nCreateError);
+        SendFailed(true, kGroup, port, m_pCreateCall, m_nCreateError);
         Diagnostic("DoSend: Socket is not ready");
         return -1;
     }
     const int ttl = kMulticastTtl;
     if (!SetSockOpt(kIpMulticastTtl, &ttl, sizeof ttl, kIpProtoIp)) {
         const int error = GetLastError();
-        NoteSendFailure(true, kGroup, port, "setsockopt", error);
+        SendFailed(true, kGroup, port, "setsockopt", error);
         Diagnostic("DoSend: SetSockOpt generated error: %d", error);
         return -1;
     }
     if (m_bAllInterfaces)
         return SendByEveryInterface(port);
-    m_sentBy.clear();
+    if (m_pObserver)
+        m_pObserver->OnMulticastBegins();
     std::string by;
     if (!m_strInterface.empty()) {
         // Looked up at every request: an interface comes and goes (Wi-Fi, VPN).
@@ -137,40 +136,42 @@ int CDeviceSocket::DoSend() {
         if (!choice.chosen) {
             // A setting that names no usable interface is the user's to mend,
             // so this is said whatever Debug says; nothing is sent.
-            NoteSendFailure(true, kGroup, port, "interface", choice.errorNumber);
+            SendFailed(true, kGroup, port, "interface", choice.errorNumber);
             m_app.MessageBox("DoSend: Interface " + m_strInterface + ": " + choice.error);
             return -1;
         }
         by = choice.chosen->name + " (" + choice.address + ")";
         if (!SetMulticastInterface(choice.address)) {
             const int error = GetLastError();
-            NoteSendFailure(true, kGroup, port, "setsockopt", error);
+            SendFailed(true, kGroup, port, "setsockopt", error);
             Diagnostic("DoSend: SetSockOpt generated error: %d", error, by);
             return -1;
         }
     }
     if (SendTo(m_pSendBuf, m_nSendLen, m_nPort, kGroup, 0) == -1) {
         const int error = GetLastError();
-        NoteSendFailure(true, kGroup, port, "sendto", error);
+        SendFailed(true, kGroup, port, "sendto", error);
         Diagnostic("DoSend: Multicast SendTo generated error: %d", error, by);
         return -1;
     }
-    m_sentBy.push_back(by);
+    LeftBy(by);
     return 0;
 }
 
 // The request once out of each interface that carries lookups; it counts as
 // sent when it left by at least one.
 int CDeviceSocket::SendByEveryInterface(unsigned port) {
-    m_sentBy.clear();
+    if (m_pObserver)
+        m_pObserver->OnMulticastBegins();
     const std::vector<NetworkInterface> interfaces = LookupInterfaces(ListNetworkInterfaces());
     if (interfaces.empty()) {
-        NoteSendFailure(true, kGroup, port, "interface", NoLookupInterfaceError());
+        SendFailed(true, kGroup, port, "interface", NoLookupInterfaceError());
         m_app.MessageBox("DoSend: no interface is up, carries multicast and has an IPv4 address");
         return -1;
     }
     const char* failedCall = "";
     int error = 0;
+    bool sent = false;
     for (const NetworkInterface& each : interfaces) {
         const std::string by = each.Describe();
         if (!SetMulticastInterface(each.addresses.front())) {
@@ -185,19 +186,19 @@ int CDeviceSocket::SendByEveryInterface(unsigned port) {
             Diagnostic("DoSend: Multicast SendTo generated error: %d", error, by);
             continue;
         }
-        m_sentBy.push_back(by);
+        LeftBy(by);
+        sent = true;
     }
-    if (!m_sentBy.empty())
+    if (sent)
         return 0;
-    NoteSendFailure(true, kGroup, port, failedCall, error);
+    SendFailed(true, kGroup, port, failedCall, error);
     return -1;
 }
 
 int CDeviceSocket::DoSend(const std::string& host) {
-    ++m_sendFailure.sends;
-    m_sendFailure.lastFailed = false;
+    SendTried();
     if (!m_bReady) {
-        NoteSendFailure(false, host, kSsidPort, m_pCreateCall, m_nCreateError);
+        SendFailed(false, host, kSsidPort, m_pCreateCall, m_nCreateError);
         Diagnostic("DoSend: Socket is not ready");
         return -1;
     }
@@ -210,7 +211,7 @@ int CDeviceSocket::DoSend(const std::string& host) {
         const unsigned index = LastArrivalInterface();
         if (!SetUnicastInterface(index)) {
             const int error = GetLastError();
-            NoteSendFailure(false, host, kSsidPort, "setsockopt", error);
+            SendFailed(false, host, kSsidPort, "setsockopt", error);
             Diagnostic("DoSend: SetSockOpt generated error: %d", error);
             return -1;
         }
@@ -221,29 +222,37 @@ int CDeviceSocket::DoSend(const std::string& host) {
     }
     if (SendTo(m_pSendBuf, m_nSendLen, kSsidPort, host, 0) == -1) {
         const int error = GetLastError();
-        NoteSendFailure(false, host, kSsidPort, "sendto", error);
+        SendFailed(false, host, kSsidPort, "sendto", error);
         Diagnostic("DoSend: SendTo generated error: %d", error, by);
         return -1;
     }
     return 0;
 }
 
-void CDeviceSocket::ClearSendFailure() {
-    m_sendFailure = SendFailure{};
+void CDeviceSocket::UseInterface(const std::string& nameOrAddress) {
+    m_strInterface = nameOrAddress;
+    m_bAllInterfaces = false;
 }
 
-void CDeviceSocket::NoteSendFailure(bool multicast, const std::string& host, unsigned port,
-                                    const char* call, int error) {
-    ++m_sendFailure.failures;
-    m_sendFailure.lastFailed = true;
-    if (m_sendFailure.error != 0)
-        return;  // the first failure is the one to report
-    m_sendFailure.error = error != 0 ? error : kErrInvalid;
-    m_sendFailure.request = m_sendFailure.sends;
-    m_sendFailure.multicast = multicast;
-    m_sendFailure.host = host;
-    m_sendFailure.port = port;
-    m_sendFailure.call = call && *call ? call : "socket";
+void CDeviceSocket::UseEveryInterface() {
+    m_strInterface.clear();
+    m_bAllInterfaces = true;
+}
+
+void CDeviceSocket::SendTried() const {
+    if (m_pObserver)
+        m_pObserver->OnSendTried();
+}
+
+void CDeviceSocket::SendFailed(bool multicast, const std::string& host, unsigned port,
+                               const char* call, int error) const {
+    if (m_pObserver)
+        m_pObserver->OnSendFailed(multicast, host, port, call, error);
+}
+
+void CDeviceSocket::LeftBy(const std::string& by) const {
+    if (m_pObserver)
+        m_pObserver->OnMulticastLeftBy(by);
 }
 
 int CDeviceSocket::DoReceive() {
@@ -266,10 +275,8 @@ int CDeviceSocket::DoReceive() {
     }
     m_nLastRecvLen = got;
     DottedToBytes(sender, m_abLastRecvAddr);
-    ++m_nDatagrams;
-    if (m_senders.size() < kMaxSenders &&
-        std::find(m_senders.begin(), m_senders.end(), sender) == m_senders.end())
-        m_senders.push_back(sender);
+    if (m_pObserver)
+        m_pObserver->OnDatagram(sender);
     return 0;
 }
 

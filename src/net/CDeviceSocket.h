@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/EndpointObserver.h"
 #include "net/EndpointSettings.h"
 #include "system/AsyncSocket.h"
 
@@ -58,33 +59,17 @@ public:
     std::string m_strInterface;
     bool m_bAllInterfaces = false;
 
-    // What the requests so far did, for explaining a silence: the interfaces
-    // the last multicast left by ("eth1 (10.0.0.5)", empty when the system
-    // chose), and the senders of the datagrams received, in order of first
-    // arrival (at most kMaxSenders).
-    static constexpr std::size_t kMaxSenders = 8;
-    std::vector<std::string> m_sentBy;
-    std::vector<std::string> m_senders;
-    int m_nDatagrams = 0;
+    // The operations a caller that drives the window uses in place of the
+    // settings (the command line's options): the port, the diagnostics, and
+    // which interface multicasts leave by (UseInterface with an empty text:
+    // the routes).
+    void UsePort(std::uint32_t port) { m_nPort = port; }
+    void ShowDiagnostics(bool show) { m_nDebug = show ? 1 : 0; }
+    void UseInterface(const std::string& nameOrAddress);
+    void UseEveryInterface();
 
-    // The first request since ClearSendFailure that did not go out, for a
-    // caller that reports it (the command line); the window never looks, as
-    // it learns of no failed send.
-    struct SendFailure {
-        int error = 0;    // the platform's error number; 0 while every send went out
-        int request = 0;  // which send failed: 1 for the first since the clearing
-        bool multicast = false;
-        std::string host;  // the destination text and port
-        unsigned port = 0;
-        // The call that failed: "socket", "setsockopt", "sendto", or "interface"
-        // when the chosen interface (or every one) cannot carry the request.
-        const char* call = "";
-        int sends = 0;     // requests sent or tried since the clearing
-        int failures = 0;  // how many of them did not go out
-        bool lastFailed = false;
-    };
-    const SendFailure& LastSendFailure() const { return m_sendFailure; }
-    void ClearSendFailure();
+    // Told what the requests do; null (the window) for none. Not owned.
+    void SetObserver(EndpointObserver* observer) { m_pObserver = observer; }
 
 private:
     bool ChoosesInterface() const { return m_bAllInterfaces || !m_strInterface.empty(); }
@@ -92,11 +77,13 @@ private:
     void Diagnostic(const std::string& text) const;
     void Diagnostic(const char* format, int error, const std::string& by = {}) const;
 
-    void NoteSendFailure(bool multicast, const std::string& host, unsigned port, const char* call,
-                         int error);
+    void SendTried() const;
+    void SendFailed(bool multicast, const std::string& host, unsigned port, const char* call,
+                    int error) const;
+    void LeftBy(const std::string& by) const;
 
     Application& m_app;
-    SendFailure m_sendFailure;
+    EndpointObserver* m_pObserver = nullptr;
     // The error of the last CreateClient that failed; 0 after one that succeeded.
     int m_nCreateError = 0;
     const char* m_pCreateCall = "";

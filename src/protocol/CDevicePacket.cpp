@@ -4,12 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "framework/Application.h"
-
 namespace {
 
 constexpr unsigned char kKindLookup = 0x40;
-constexpr unsigned char kKindSet = 0x42;
+constexpr unsigned char kKindSet = CDevicePacket::kSetKind;
 constexpr unsigned char kOpLookup = 1;
 constexpr unsigned char kOpSetSsid = 5;
 constexpr unsigned char kOpSetIp = 6;
@@ -91,13 +89,13 @@ unsigned char DecimalLowByte(std::string_view group) {
 
 }  // namespace
 
-CDevicePacket::CDevicePacket(const Application& app)
+CDevicePacket::CDevicePacket(const MessageNotifier& notifier)
     : m_request{},
       m_reply{},
       m_pRequest(m_request),
       m_pReply(m_reply),
       m_pHeader(m_request),
-      m_app(app) {}
+      m_notifier(notifier) {}
 
 void CDevicePacket::BuildGetIp() {
     ParseMacText(m_strDeviceMacText, m_pHeader + kDeviceMacOffset);
@@ -158,7 +156,7 @@ void CDevicePacket::ParseMacText(std::string text, unsigned char* bytes) const {
             bytes[index] = PairValue(token);
     });
     if (tokens != kMacBytes)
-        m_app.MessageBox("Bad MAC ID");
+        m_notifier.Notify("Bad MAC ID");
 }
 
 void CDevicePacket::ParseIpText(std::string text, unsigned char* bytes) const {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-class Application;
+#include "protocol/MessageNotifier.h"
 
 // The message workspace: the request half being built and sent, the reply
 // half holding the last datagram read, the texts requests are built from, and
@@ -18,14 +18,16 @@ public:
     // The longest SSID value (padded to even) whose SET SSID request still fits
     // the request half: 16 header + 4 element header + 2028 = 2048.
     static constexpr std::size_t kMaxSsidValue = kHalfSize - kHeaderSize - kElementHeaderSize;
+    // The kind byte of SET IP and SET SSID requests, and of the SET SSID reply.
+    static constexpr unsigned char kSetKind = 0x42;
     // Reply fields, read at fixed offsets.
     static constexpr std::size_t kReplyKindOffset = 2;
     static constexpr std::size_t kReplyMacOffset = 10;
     static constexpr std::size_t kReplyStatusOffset = 16;
     static constexpr std::size_t kReplyIpOffset = 38;
 
-    // app: where "Bad MAC ID" is shown (the application box).
-    explicit CDevicePacket(const Application& app);
+    // notifier: where "Bad MAC ID" is shown.
+    explicit CDevicePacket(const MessageNotifier& notifier);
     virtual ~CDevicePacket() = default;
     CDevicePacket(const CDevicePacket&) = delete;
     CDevicePacket& operator=(const CDevicePacket&) = delete;
@@ -67,5 +69,5 @@ public:
     std::string m_strSsidText;
 
 private:
-    const Application& m_app;
+    const MessageNotifier& m_notifier;
 };

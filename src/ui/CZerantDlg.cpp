@@ -1,5 +1,6 @@
 #include "ui/CZerantDlg.h"
 
+#include "framework/Application.h"
 #include "protocol/EntryRules.h"
 #include "ui/CAboutDlg.h"
 #include "ui/Resources.h"
@@ -15,11 +16,15 @@ constexpr unsigned kTimerPeriodMs = 100;
 
 CZerantDlg::CZerantDlg(Application& app, std::uint32_t udpPort, Dialog* parent)
     : Dialog(app, MainDialogTemplate(), parent),
-      m_packet(app),
+      m_packet(*this),
       m_socket(app, udpPort),
       m_hIcon(IDR_MAINFRAME) {}
 
 CZerantDlg::~CZerantDlg() = default;
+
+void CZerantDlg::Notify(const std::string& text) const {
+    App().MessageBox(text);
+}
 
 bool CZerantDlg::OnInitDialog() {
     Dialog::OnInitDialog();

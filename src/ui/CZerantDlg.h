@@ -11,7 +11,7 @@
 // The main window (dialog 102). It owns the message workspace, the endpoint,
 // the three entry texts and the exchange state. The window handlers live in
 // ui/CZerantDlg.cpp, the exchange controller in exchange/.
-class CZerantDlg : public Dialog, public ReplyReceiver {
+class CZerantDlg : public Dialog, public ReplyReceiver, private MessageNotifier {
 public:
     // udpPort: the port that start-up read.
     CZerantDlg(Application& app, std::uint32_t udpPort, Dialog* parent = nullptr);
@@ -53,6 +53,29 @@ public:
     static constexpr std::int32_t kSetIpPhase = 1;  // the readback of the SET IP request
     static constexpr std::int32_t kSsidPhase = 2;   // the verdict on the SET SSID request
 
+    // How many ticks each exchange waits for its reply.
+    static constexpr std::uint32_t kLookupTimeoutTicks = 20;
+    static constexpr std::uint32_t kSetTimeoutTicks = 40;
+
+    // The exchange under way, as a caller that drives the window (the
+    // command line) may see it; only the controller changes it.
+    struct ExchangeView {
+        std::int32_t state = kIdle;
+        std::int32_t setPhase = kNoSetPhase;
+        bool waiting = false;  // a reply is awaited
+
+        bool Idle() const { return state == kIdle; }
+        // A set exchange waiting for the readback of its SET IP request.
+        bool AwaitsReadback() const { return state == kSet && setPhase == kSetIpPhase && waiting; }
+        // A set exchange in its SET SSID step.
+        bool InSsidStep() const { return state == kSet && setPhase == kSsidPhase; }
+    };
+    ExchangeView ExchangeState() const { return {m_nState, m_nSetPhase, m_bWaiting != 0}; }
+    // Gives up the exchange under way, as when a caller stops waiting for it:
+    // nothing more is awaited, the window is idle and the action button
+    // enabled; no box. Does nothing when the window is idle already.
+    void AbandonExchange();
+
     // Members, in construction order.
     CDevicePacket m_packet;
     CDeviceSocket m_socket;
@@ -63,7 +86,7 @@ public:
     std::string m_strSsid;
     std::int32_t m_nState = kIdle;
     std::int32_t m_nSetPhase = kNoSetPhase;
-    std::uint32_t m_nTimeoutTicks = 20;
+    std::uint32_t m_nTimeoutTicks = kLookupTimeoutTicks;
     int m_hIcon;
     std::uint32_t m_nTickCount = 0;
     std::int32_t m_bWaiting = 0;
@@ -78,4 +101,8 @@ protected:
     void OnSysCommand(unsigned id) override;
     void OnTimer(unsigned id) override;
     void OnDestroy() override;
+
+private:
+    // The message workspace's messages go to the application box.
+    void Notify(const std::string& text) const override;
 };

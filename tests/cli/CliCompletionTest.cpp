@@ -1,6 +1,7 @@
 // The completions of zerant-cli for bash, fish and zsh, each run by its own
-// shell against one table: commands first, the options of the command given,
-// files for batch, nothing for a value.
+// shell against one table of cases: commands first, the options of the
+// command given, files for batch, nothing for a value. The options each
+// command is offered come from the command line's option table.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CliOptionTable.h"
 #include "support/DeviceSim.h"
 #include "support/TempDir.h"
 
@@ -18,8 +20,18 @@ namespace {
 
 const std::string kCompletionDir = std::string(ZERANT_SOURCE_DIR) + "/cli/completion/";
 
-// The options every command takes, and those of each command besides.
-const std::string kCommon = "--json --port --interface --all-interfaces --debug --help --version";
+// The long options that the option table gives a command; without one, those
+// that every command takes.
+std::string OptionsOf(CliCommand command) {
+    std::string options;
+    for (const CliOptionSpec& spec : CliOptionTable()) {
+        const bool taken = command == CliCommand::None ? spec.commands == kTakenByAll
+                                                       : CliCommandTakes(command, spec.id);
+        if (taken)
+            options += std::string(options.empty() ? "--" : " --") + spec.name;
+    }
+    return options;
+}
 
 struct Case {
     std::vector<std::string> words;  // the last is the word being completed
@@ -31,20 +43,17 @@ std::vector<Case> Cases(const std::string& rowsPrefix, const std::string& rowsFi
     return {
         {{"zerant-cli", ""}, "get set batch", true},
         {{"zerant-cli", "--json", "s"}, "set", true},
-        {{"zerant-cli", "set", "0a0b0c", "--"},
-         "--ssid --ssid-file --dry-run --yes --no " + kCommon,
-         true},
-        {{"zerant-cli", "--port", "3000", "set", "--"},
-         "--ssid --ssid-file --dry-run --yes --no " + kCommon,
-         true},
-        {{"zerant-cli", "get", "--"}, "--explain --dry-run " + kCommon, true},
-        {{"zerant-cli", "batch", "--"}, "--dry-run --yes --no --jobs --pace " + kCommon, true},
+        {{"zerant-cli", "set", "0a0b0c", "--"}, OptionsOf(CliCommand::Set), true},
+        {{"zerant-cli", "--port", "3000", "set", "--"}, OptionsOf(CliCommand::Set), true},
+        {{"zerant-cli", "get", "--"}, OptionsOf(CliCommand::Get), true},
+        {{"zerant-cli", "batch", "--"}, OptionsOf(CliCommand::Batch), true},
+        {{"zerant-cli", "--"}, OptionsOf(CliCommand::None), true},
         {{"zerant-cli", "get", "--ex"}, "--explain", true},
         {{"zerant-cli", "--a"}, "--all-interfaces", true},
         {{"zerant-cli", "get", "--d"}, "--dry-run --debug", true},
         {{"zerant-cli", "batch", "--d"}, "--dry-run --debug", true},
         // An option's value is never taken for the command.
-        {{"zerant-cli", "--ssid", "get", "--"}, kCommon, true},
+        {{"zerant-cli", "--ssid", "get", "--"}, OptionsOf(CliCommand::None), true},
         // This namespace's interfaces: lo alone.
         {{"zerant-cli", "--interface", ""}, "lo", false},
         {{"zerant-cli", "batch", rowsPrefix}, rowsFile, false},
@@ -140,6 +149,34 @@ TEST_F(CliCompletion, Zsh) {
         }
         std::erase_if(offered, [&](const std::string& o) { return !o.starts_with(current); });
         EXPECT_EQ(offered, Words(c.completions)) << run.out;
+    }
+}
+
+// Every option of the table that takes a value has it skipped when bash looks
+// for the command ("--pace get" gives no command yet), and only an interface
+// and the SSID file have values to offer.
+TEST_F(CliCompletion, BashSkipsTheValueOfEveryOptionThatTakesOne) {
+    for (const CliOptionSpec& spec : CliOptionTable()) {
+        if (!spec.argument)
+            continue;
+        const std::string option = std::string("--") + spec.name;
+        SCOPED_TRACE(option);
+        for (const auto& [words, completions] :
+             {std::pair{std::vector<std::string>{"zerant-cli", option, "get", ""},
+                        std::string("get set batch")},
+              std::pair{std::vector<std::string>{"zerant-cli", option, ""}, std::string()}}) {
+            if (words.size() == 3 &&
+                (spec.id == CliOptionId::Interface || spec.id == CliOptionId::SsidFile))
+                continue;
+            const std::string program = "cd '" + m_dir.Path().string() + "'; source '" +
+                                        kCompletionDir + "zerant-cli'; COMP_WORDS=(" +
+                                        Quoted(words) +
+                                        "); COMP_CWORD=" + std::to_string(words.size() - 1) +
+                                        "; _zerant_cli; echo \"${COMPREPLY[*]}\"";
+            const DeviceSim::Result run = DeviceSim::RunCommand({"bash", "--norc", "-c", program});
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(Words(run.out), Words(completions)) << Quoted(words) << ": " << run.out;
+        }
     }
 }
 

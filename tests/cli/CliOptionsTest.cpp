@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CliOptionTable.h"
 #include "CliOptions.h"
 
 namespace {
@@ -127,6 +130,8 @@ TEST(CliOptions, CommandsOperandsAndOptions) {
 }
 
 TEST(CliOptions, UsageErrors) {
+    const std::string kHuge(100000, '9');
+    const std::string kHugeShown = "'" + std::string(40, '9') + "'... (100000 bytes)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "no command given (get, set or batch)"},
         {{"put", "m"}, "unknown command 'put'"},
@@ -164,6 +169,14 @@ TEST(CliOptions, UsageErrors) {
          "--pace needs a number of milliseconds from 0 to 1000, got '0.5'"},
         {{"set", "m", "ip", "--jobs", "4"}, "--jobs and --pace belong to the batch command"},
         {{"get", "m", "--pace", "2"}, "--jobs and --pace belong to the batch command"},
+        // A huge refused value is echoed cut, with its size.
+        {{"get", "m", "--port", kHuge}, "--port needs a number from 1 to 65535, got " + kHugeShown},
+        {{"batch", "f", "--jobs", kHuge}, "--jobs needs a number from 1 to 64, got " + kHugeShown},
+        {{"batch", "f", "--pace=" + kHuge},
+         "--pace needs a number of milliseconds from 0 to 1000, got " + kHugeShown},
+        {{"get", "m", "--" + kHuge},
+         "unknown option '--" + std::string(38, '9') + "'... (100002 bytes)"},
+        {{kHuge, "m"}, "unknown command " + kHugeShown},
     };
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -225,6 +238,74 @@ TEST(CliOptions, HelpNamesEveryCommandOptionAndExitCode) {
           "  3  ",       "  4  ",      "  5  ",      "  6  ",  "130",     "143"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
+}
+
+// The man page's OPTIONS section has one entry per option of the table, with
+// its short name and value, and an option of one command says which.
+TEST(CliOptions, ManPageDescribesEveryOptionOfTheTable) {
+    std::ifstream page(std::string(ZERANT_SOURCE_DIR) + "/docs/zerant-cli.1");
+    ASSERT_TRUE(page);
+    struct Entry {
+        std::string tag;    // the line after .TP, "\-" read as "-"
+        std::string first;  // the line after it
+    };
+    std::vector<Entry> entries;
+    bool inOptions = false;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(page, line);) {
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;)
+            line.erase(at, 1);
+        lines.push_back(line);
+    }
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i].starts_with(".SH"))
+            inOptions = lines[i] == ".SH OPTIONS";
+        // Entries of options, not those of the JSON keys inside --json.
+        if (inOptions && lines[i] == ".TP" && lines[i + 1].find(" --") != std::string::npos)
+            entries.push_back({lines[i + 1], lines[i + 2]});
+    }
+    const auto entryOf = [&](const std::string& name) -> const Entry* {
+        for (const Entry& e : entries) {
+            std::istringstream words(e.tag);
+            for (std::string w; words >> w;) {
+                while (!w.empty() && (w.back() == ',' || w.back() == '"'))
+                    w.pop_back();
+                if (w == name)
+                    return &e;
+            }
+        }
+        return nullptr;
+    };
+    for (const CliOptionSpec& spec : CliOptionTable()) {
+        const std::string name = std::string("--") + spec.name;
+        SCOPED_TRACE(name);
+        const Entry* entry = entryOf(name);
+        ASSERT_NE(entry, nullptr);
+        if (spec.shortName) {
+            EXPECT_TRUE(entryOf(std::string("-") + spec.shortName) == entry) << entry->tag;
+        }
+        // A value is set in italics after the name: .BI --port " N".
+        if (spec.argument) {
+            std::string argument = spec.argument;
+            if (const std::size_t bar = argument.find('|'); bar != std::string::npos)
+                argument.replace(bar, 1, "\\fR|\\fP");
+            EXPECT_TRUE(entry->tag.starts_with(".BI ")) << entry->tag;
+            EXPECT_NE(entry->tag.find("\" " + argument + "\""), std::string::npos) << entry->tag;
+        } else {
+            EXPECT_FALSE(entry->tag.starts_with(".BI ")) << entry->tag;
+        }
+        for (const char* command : {"get", "set", "batch"}) {
+            const unsigned only = std::string(command) == "get"   ? kTakenByGet
+                                  : std::string(command) == "set" ? kTakenBySet
+                                                                  : kTakenByBatch;
+            if (spec.commands != only)
+                continue;
+            const std::string marked = std::string("(") + command + ")";
+            const std::string macro = std::string(".RB ( ") + command + " )";
+            EXPECT_TRUE(entry->first.starts_with(marked) || entry->first == macro) << entry->first;
+        }
+    }
+    EXPECT_EQ(entries.size(), CliOptionTable().size());
 }
 
 }  // namespace

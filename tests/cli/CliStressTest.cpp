@@ -133,9 +133,10 @@ TEST_F(CliStress, LateRepliesReachAClosedPort) {
 }
 
 TEST_F(CliStress, StoppedAndContinuedProcessFinishesEveryRow) {
-    // Stopped for 21 s while row 1 waits for its readback (a laptop's lid
-    // closed): the window's ticks do not catch up, so the reply waiting in
-    // the socket completes row 1, and the other rows run as usual.
+    // Stopped for longer than a set step's time-out (42 ticks, 4.2 s) while
+    // row 1 waits for its readback (a laptop's lid closed): the window's
+    // ticks do not catch up, so the reply waiting in the socket completes
+    // row 1, and the other rows run as usual.
     DeviceSim sim({"--device", "00-40-96-0a-0b-0c=127.0.0.7", "--delay-ms", "300"});
     ASSERT_TRUE(sim.Started()) << sim.Failure();
     const std::string file = WriteFile("rows.csv",
@@ -144,7 +145,7 @@ TEST_F(CliStress, StoppedAndContinuedProcessFinishesEveryRow) {
     CliRunOptions options;
     options.meanwhile = After(sim, 2, [](pid_t pid) {
         kill(pid, SIGSTOP);
-        std::this_thread::sleep_for(21s);
+        std::this_thread::sleep_for(5s);
         kill(pid, SIGCONT);
     });
     const CliRun run = Run({"batch", file, "--jobs", "1"}, options);

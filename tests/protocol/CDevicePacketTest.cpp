@@ -10,6 +10,7 @@
 #include "framework/Application.h"
 #include "headless/HeadlessHost.h"
 #include "protocol/CDevicePacket.h"
+#include "support/AppNotifier.h"
 #include "support/HexBytes.h"
 #include "support/MemorySettings.h"
 
@@ -41,7 +42,8 @@ protected:
     // The workspace reads no settings; every open fails.
     MemorySettings settings = MemorySettings::FailingWith(2);
     Application app{host, settings, "/opt/zerant/Zerant"};
-    CDevicePacket packet{app};
+    AppNotifier notifier{app};
+    CDevicePacket packet{notifier};
 };
 
 TEST_F(DevicePacketTest, ConstructionZeroesBothHalvesAndPointsIntoThem) {

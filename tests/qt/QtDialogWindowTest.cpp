@@ -385,8 +385,13 @@ TEST_P(Keys, RouteToTheirCommands) {
     QWidget* focus = k.focusId ? window->Control(k.focusId) : window;
     focus->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(focus, static_cast<Qt::Key>(k.key), k.mods);
-    // A mnemonic presses its button after a short animation.
-    QTest::qWait(k.mods & (Qt::AltModifier | Qt::ControlModifier) ? 300 : 0);
+    // A mnemonic presses its button after a short animation: wait for the
+    // commands it gives, or a while for a key that must give none.
+    if (!k.commands.empty()) {
+        (void)QTest::qWaitFor([&] { return events.commands.size() >= k.commands.size(); }, 2000);
+    } else if (k.mods & (Qt::AltModifier | Qt::ControlModifier)) {
+        QTest::qWait(300);
+    }
     EXPECT_EQ(events.commands, k.commands);
     EXPECT_EQ(events.helpRequests, k.help);
     EXPECT_TRUE(window->isVisible()) << "only EndModal ends a run";
@@ -440,7 +445,7 @@ TEST_F(QtWindowTest, FunctionButtonsSitInTheirGroupAndNameTheirShortcuts) {
     }
     window->Control(IDC_MAC_ID)->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(window->Control(IDC_MAC_ID), Qt::Key_2, Qt::ControlModifier);
-    QTest::qWait(300);
+    (void)QTest::qWaitFor([&] { return host.IsChecked(w, IDC_SET_PARAMS_MODE); }, 2000);
     EXPECT_EQ(QApplication::focusWidget(), window->Control(IDC_MAC_ID));
     EXPECT_TRUE(host.IsChecked(w, IDC_SET_PARAMS_MODE));
     window->hide();

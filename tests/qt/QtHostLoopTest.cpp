@@ -118,7 +118,7 @@ TEST(QtHostLoop, OpenBoxKeepsTheTimerTickingAndTheSocketWatched) {
         ++readable;
         host.Unwatch(pair[0]);
     });
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return readable == 2; }, 2000);
     ASSERT_EQ(write(pair[1], "z", 1), 1);
     QTest::qWait(50);
     EXPECT_EQ(readable, 2);
@@ -131,8 +131,7 @@ TEST(QtHostLoop, TimerEndsWithItsWindow) {
     RecordingEvents events;
     const WindowHandle w = host.CreateDialogWindow(MainDialogTemplate(), kNoWindow, events);
     host.StartTimer(w, 1, 10);
-    QTest::qWait(50);
-    EXPECT_FALSE(events.timerTicks.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.timerTicks.empty(); }, 2000));
     host.DestroyWindow(w);
     const std::size_t ticks = events.timerTicks.size();
     QTest::qWait(50);

@@ -128,11 +128,12 @@ TEST_F(RealMainWindow, TabCycleStaysTheSameAfterAClickOnEachFunctionButton) {
 
         // Ctrl+2 and Ctrl+1 choose the functions and leave the focus in place.
         Key("ctrl+2");
-        QTest::qWait(200);
+        (void)QTest::qWaitFor([&] { return host.IsChecked(dlg->Handle(), IDC_SET_PARAMS_MODE); },
+                              2000);
         EXPECT_TRUE(host.IsChecked(dlg->Handle(), IDC_SET_PARAMS_MODE));
         EXPECT_EQ(QApplication::focusWidget(), mac);
         Key("ctrl+1");
-        QTest::qWait(200);
+        (void)QTest::qWaitFor([&] { return host.IsChecked(dlg->Handle(), IDC_GET_IP_MODE); }, 2000);
         EXPECT_TRUE(host.IsChecked(dlg->Handle(), IDC_GET_IP_MODE));
         RealDesktop::Keep(RealDesktop::Shot(window), "main-window.png");
     });
@@ -145,8 +146,12 @@ TEST_F(RealMainWindow, FocusedPushButtonShowsAFocusMark) {
             QWidget* button = Control(id);
             Click(Centre(Control(IDC_MAC_ID)));
             const QImage plain = RealDesktop::Shot(button);
-            while (QApplication::focusWidget() != button)
+            // A focus fault must fail the test, not hang it: the cycle has
+            // five stops.
+            for (int presses = 0; QApplication::focusWidget() != button; ++presses) {
+                ASSERT_LT(presses, 10) << "Tab never reaches the button";
                 Key("Tab");
+            }
             QTest::qWait(100);
             const QImage focused = RealDesktop::Shot(button);
             ASSERT_EQ(plain.size(), focused.size());

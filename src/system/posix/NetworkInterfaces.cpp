@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 
 // POSIX listing through getifaddrs(), choice by name or address, and the
 // route probe; ../win32/NetworkInterfaces.cpp is the Windows twin. What needs no
@@ -96,19 +97,19 @@ RouteProbe ProbeRoute(const std::string& destination, unsigned port) {
     to.sin_port = htons(static_cast<std::uint16_t>(port & 0xFFFFu));
     if (inet_pton(AF_INET, destination.c_str(), &to.sin_addr) != 1) {
         probe.error = EINVAL;
-        probe.errorText = std::strerror(EINVAL);
+        probe.errorText = std::generic_category().message(EINVAL);
         return probe;
     }
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         probe.error = errno;
-        probe.errorText = std::strerror(errno);
+        probe.errorText = std::generic_category().message(errno);
         return probe;
     }
     // Connecting a datagram socket only looks the route up.
     if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         probe.error = errno;
-        probe.errorText = std::strerror(errno);
+        probe.errorText = std::generic_category().message(errno);
         close(fd);
         return probe;
     }
@@ -121,7 +122,7 @@ RouteProbe ProbeRoute(const std::string& destination, unsigned port) {
         probe.source = text;
     } else {
         probe.error = errno;
-        probe.errorText = std::strerror(errno);
+        probe.errorText = std::generic_category().message(errno);
     }
     close(fd);
     return probe;
