@@ -102,19 +102,26 @@ int RunZerant(int argc, char** argv) {
 }
 
 // Shows a plain window until the window manager has framed it: exit 0 once
-// it has, 1 when no frame came within ten seconds.
+// it has, 1 when no frame came within twenty seconds. A manager that was
+// still starting when the window was mapped may never frame it, so the
+// window is mapped afresh every half second.
 int RunFrameProbe(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QWidget probe;
     probe.resize(100, 50);
     probe.show();
+    int polls = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (probe.windowHandle() && probe.windowHandle()->frameMargins().top() > 0)
+        if (probe.windowHandle() && probe.windowHandle()->frameMargins().top() > 0) {
             qapp.exit(0);
+        } else if (++polls % 25 == 0) {
+            probe.hide();
+            probe.show();
+        }
     });
     poll.start(20);
-    QTimer::singleShot(10000, [&] { qapp.exit(1); });
+    QTimer::singleShot(20000, [&] { qapp.exit(1); });
     return qapp.exec();
 }
 
