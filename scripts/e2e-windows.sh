@@ -26,12 +26,27 @@ cd "$app"
 
 failures=0
 passes=0
+retries=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "passed: $*"; passes=$((passes + 1)); }
+# A step repeated because its first try showed no effect: counted and
+# printed. A lost input is excused only while the window was still being
+# given the focus; one lost while the window had it fails the run.
+retried() {  # STEP HAD_FOCUS
+    retries=$((retries + 1))
+    echo "retry: $1"
+    [ "$2" = 1 ] && fail "$1 needed a retry although the window had the focus"
+    return 0
+}
+check() {  # DESCRIPTION COMMAND...: passes or fails on the command's status
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
 
-Xvfb :71 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number that no other run holds: Xvfb picks it and tells it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$art/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=:71
 simpid=""
 zerant=""
 cleanup() {
@@ -40,7 +55,8 @@ cleanup() {
     kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X71 ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$art/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$art/display")"
 
 peek() { ZERANT_DESKTOP=$desktop WINEDEBUG=-all timeout 20 wine DialogPeek.exe "$@" 2>/dev/null | tr -d '\r'; }
 shot() { xwd -root -silent | convert xwd:- "$art/$1.png"; }
@@ -77,9 +93,12 @@ gone() { ! peek where Zerant 1001; }
 # A key or click can be lost while a loaded machine is still giving the
 # window its focus, so each step is repeated, at most three times, until the
 # window shows its effect; a step that shows none after that fails the check.
+has_focus() { [ "$(peek active Zerant)" = 1 ]; }
 stop_zerant() {
-    local tries=0
+    local tries=0 had
+    had=$(peek active Zerant)
     until [ "$tries" -ge 3 ]; do
+        [ "$tries" -gt 0 ] && retried "Exit (Alt+X)" "$had"
         xdotool key alt+x  # Exit
         wait_for 50 gone && break
         tries=$((tries + 1))
@@ -102,8 +121,10 @@ text_is() { [ "$(peek text Zerant "$1")" = "$2" ]; }
 checked() { [ "$(peek checked Zerant "$1")" = 1 ]; }
 # Types TEXT into the entry CONTROL_ID in place of what it holds.
 enter() {  # CONTROL_ID TEXT
-    local tries=0
+    local tries=0 had
+    had=$(peek active Zerant)
     until [ "$tries" -ge 3 ]; do
+        [ "$tries" -gt 0 ] && retried "typing '$2' into $1" "$had"
         click "$1"
         xdotool key End shift+Home
         xdotool type --delay 30 "$2"
@@ -114,15 +135,59 @@ enter() {  # CONTROL_ID TEXT
 }
 # Clicks the radio button CONTROL_ID until it is the chosen one.
 choose() {  # CONTROL_ID
-    local tries=0
+    local tries=0 had
+    had=$(peek active Zerant)
     until [ "$tries" -ge 3 ]; do
+        [ "$tries" -gt 0 ] && retried "clicking $1" "$had"
         click "$1"
         wait_for 20 checked "$1" && return 0
         tries=$((tries + 1))
     done
     fail "button $1 is not checked after three clicks"
 }
-box_is() { [ "$(peek box Zerant)" = "$1" ]; }
+box_is() { [ "$(peek box "${2:-Zerant}")" = "$1" ]; }
+box_starts() { case "$(peek box "${2:-Zerant}")" in "$1"*) return 0 ;; *) return 1 ;; esac; }
+box_open() { peek box "$1"; }
+focus_is() { [ "$(peek focus Zerant)" = "$1" ]; }
+style_is() { [ "$(peek style Zerant "$1")" = "$2" ]; }
+# The entry has the focus with its whole text selected.
+focused_selected() {  # CONTROL_ID
+    local length
+    length=$(peek text Zerant "$1" | tr -d '\n' | wc -m)
+    focus_is "$1" && [ "$(peek selection Zerant "$1")" = "0 $length" ]
+}
+# The ids that have the focus after each of N presses of Tab, from CONTROL_ID.
+tab_order() {  # CONTROL_ID N
+    local seen
+    click "$1"
+    seen=$(peek focus Zerant)
+    for _ in $(seq "$2"); do
+        xdotool key Tab
+        sleep 0.2
+        seen="$seen $(peek focus Zerant)"
+    done
+    echo "$seen"
+}
+# The contrast ratio of an entry's text against its background, from a
+# screenshot: the most frequent colour inside the border is the background,
+# the colour that stands out most from it the text.
+contrast() {  # CONTROL_ID
+    local x y w h
+    read -r x y w h < <(peek rect Zerant "$1")
+    xwd -root -silent | convert xwd:- -crop "$((w - 6))x$((h - 6))+$((x + 3))+$((y + 3))" \
+        -format %c histogram:info:- |
+        awk 'function lin(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+             function lum(r, g, b) { return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b) }
+             { n = $1 + 0; match($0, /\(([0-9]+),([0-9]+),([0-9]+)/)
+               split(substr($0, RSTART + 1, RLENGTH - 1), c, ",")
+               count[NR] = n; l[NR] = lum(c[1], c[2], c[3])
+               if (n > most) { most = n; bg = NR } }
+             END { best = 1
+                   for (i in l) { hi = l[i] > l[bg] ? l[i] : l[bg]; lo = l[i] > l[bg] ? l[bg] : l[i]
+                                  r = (hi + 0.05) / (lo + 0.05); if (r > best) best = r }
+                   printf "%.2f\n", best }'
+}
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
 # 1. A lookup: the request's bytes and TTL in the emulator's log, the
 #    address in the IP entry.
@@ -145,10 +210,51 @@ if start_zerant; then
         fail "lookup request not as expected: $(cat "$art/lookup.log")"
     fi
 
-    # 2. A set exchange with an SSID.
+    # The action button clicked with the mouse: once the exchange has ended
+    # the focus is back on the MAC entry, its text selected.
+    click 1006
+    wait_for 50 text_is 1005 10.0.0.7
+    check "after a clicked action the MAC entry has the focus, text selected" \
+        wait_for 30 focused_selected 1001
+
+    # The address found: read-only, no tab stop, readable, selectable and
+    # copied with Ctrl+C.
+    check "the found address takes no typing and no tab stop" \
+        style_is 1005 "enabled notabstop readonly"
+    ratio=$(contrast 1005)
+    check "the found address reads at $ratio:1 (at least 4.5:1)" at_least "$ratio" 4.5
+    click 1005
+    xdotool key Home shift+End ctrl+c
+    check "the found address is copied" wait_for 30 sh -c \
+        '[ "$(ZERANT_DESKTOP='"$desktop"' WINEDEBUG=-all wine DialogPeek.exe clipboard | tr -d "\r")" = 10.0.0.7 ]'
+    xdotool type --delay 30 9
+    check "typing into the found address changes nothing" text_is 1005 10.0.0.7
+
+    # Tab passes the function buttons by, also after a click on one.
+    order=$(tab_order 1001 3)
+    check "Tab order in Get mode: $order" [ "$order" = "1001 1006 1007 1001" ]
+    xdotool key ctrl+2
+    check "Ctrl+2 chooses Set Parameters" wait_for 20 checked 1019
+    check "Set Parameters makes the IP entry take typing" style_is 1005 "enabled tabstop"
+    choose 1011
     choose 1019
+    check "a click on a function button leaves it without the focus" \
+        sh -c '[ "$(ZERANT_DESKTOP='"$desktop"' WINEDEBUG=-all wine DialogPeek.exe focus Zerant | tr -d "\r")" != 1019 ]'
+    order=$(tab_order 1001 5)
+    check "Tab order in Set mode: $order" [ "$order" = "1001 1005 1015 1006 1007 1001" ]
+
+    # Input errors: the box, then the refused entry with its text selected.
+    enter 1005 1.2.3.256
+    xdotool key Return
+    check "Invalid IP Address (Input Error)" wait_for 50 box_is "Invalid IP Address" "Input Error"
+    xdotool key Return
+    check "after Invalid IP Address the IP entry has the focus, text selected" \
+        wait_for 30 focused_selected 1005
+
+    # 2. A set exchange with an SSID of non-ASCII text: its UTF-8 bytes go
+    #    to the device.
     enter 1005 10.0.0.42
-    enter 1015 HomeNet
+    enter 1015 'Café-Netz €'
     xdotool key Return
     if wait_for 80 box_is "SSID was successfully set"; then
         pass "set exchange: SSID was successfully set"
@@ -158,8 +264,66 @@ if start_zerant; then
     shot zerant-set
     xdotool key Return  # closes the box
     wait_for 30 text_is 1005 10.0.0.42 || fail "set: the IP entry shows '$(peek text Zerant 1005)'"
-    grep -q 'to=10.0.0.42:2887 .*48 6F 6D 65 4E 65 74' "$art/lookup.log" ||
-        fail "no SET SSID with HomeNet reached the device"
+    check "the SSID Café-Netz € reached the device as UTF-8" grep -q \
+        'to=10.0.0.42:2887 .*len=34 data=.* B4 00 0E 00 43 61 66 C3 A9 2D 4E 65 74 7A 20 E2 82 AC$' \
+        "$art/lookup.log"
+
+    xdotool key ctrl+1
+    check "Ctrl+1 chooses Get IP addr" wait_for 20 checked 1011
+    enter 1001 0a0b0g
+    xdotool key Return
+    check "Invalid MAC ID (Input Error)" wait_for 50 box_is "Invalid MAC ID" "Input Error"
+    xdotool key Return
+    check "after Invalid MAC ID the MAC entry has the focus, text selected" \
+        wait_for 30 focused_selected 1001
+
+    # No device with that address: the time-out box, then the MAC entry
+    # (the action clicked, so that no entry had the focus).
+    enter 1001 0a0b0d
+    click 1006
+    check "Device does not answer" wait_for 50 box_is "Device does not answer"
+    shot zerant-timeout
+    xdotool key Return
+    check "after the time-out the MAC entry has the focus, text selected" \
+        wait_for 30 focused_selected 1001
+    text_is 1005 "" || fail "after the time-out the IP entry shows '$(peek text Zerant 1005)'"
+
+    # The About box from the window menu (its last item).
+    xdotool key alt+space
+    sleep 0.5
+    xdotool key Up Return
+    check "the window menu opens the About box" wait_for 50 box_open "About Zerant"
+    shot zerant-about
+    xdotool key Return
+    wait_for 30 sh -c '! ZERANT_DESKTOP='"$desktop"' WINEDEBUG=-all wine DialogPeek.exe box "About Zerant" >/dev/null' ||
+        fail "the About box did not close"
+
+    # Help: without the page next to the program, F1 gives the failure box.
+    mv Zerant.html Zerant.html.away
+    xdotool key F1
+    check "F1 without the page: Failed to launch help." wait_for 50 box_is "Failed to launch help."
+    xdotool key Return
+    mv Zerant.html.away Zerant.html
+    stop_zerant
+fi
+stop_sim
+
+# The device keeps its address: the question, answered both ways.
+start_sim keep-ip.log --keep-ip
+if start_zerant; then
+    choose 1019
+    enter 1001 0a0b0c
+    for answer in Yes No; do
+        enter 1005 10.0.0.42
+        xdotool key Return
+        check "the different-IP question ($answer)" wait_for 50 box_starts \
+            "Device has a different IP assigned: 10.0.0.7 " "Configuration Error"
+        if [ "$answer" = Yes ]; then xdotool key Return; else xdotool key n; fi
+        wait_for 30 sh -c '! ZERANT_DESKTOP='"$desktop"' WINEDEBUG=-all wine DialogPeek.exe box "Configuration Error" >/dev/null'
+        expected=10.0.0.42
+        [ "$answer" = Yes ] && expected=10.0.0.7
+        check "answered $answer, the IP entry shows $expected" wait_for 30 text_is 1005 "$expected"
+    done
     stop_zerant
 fi
 stop_sim
@@ -300,5 +464,5 @@ case "$status:$unsent" in
     *) fail "zerant-cli.exe get without a route: exit $status, printed '$unsent'" ;;
 esac
 
-echo "e2e-windows: $passes passed, $failures failed"
+echo "e2e-windows: $passes passed, $failures failed, $retries retries"
 [ "$failures" -eq 0 ]

@@ -92,9 +92,15 @@ std::string HeadlessHost::GetText(WindowHandle w, int id) const {
     return c ? c->text : std::string();
 }
 
-void HeadlessHost::Enable(WindowHandle w, int id, bool enable) {
-    if (Control* c = FindControl(w, id))
-        c->enabled = enable;
+void HeadlessHost::Enable(WindowHandle h, int id, bool enable) {
+    Control* c = FindControl(h, id);
+    if (!c)
+        return;
+    c->enabled = enable;
+    // A disabled control cannot keep the focus: it is then nowhere.
+    Window* w = Find(h);
+    if (!enable && w->focusId == id)
+        w->focusId = 0;
 }
 
 bool HeadlessHost::IsEnabled(WindowHandle w, int id) const {
@@ -124,6 +130,15 @@ void HeadlessHost::FocusAndSelectAll(WindowHandle h, int id) {
     }
 }
 
+int HeadlessHost::FocusedControl(WindowHandle h) const {
+    const Window* w = Find(h);
+    if (!w)
+        return kNoControl;
+    if (m_boxesOpen > 0 || (!m_modalStack.empty() && m_modalStack.back() != h))
+        return kInputElsewhere;
+    return w->focusId;
+}
+
 bool HeadlessHost::HasSystemMenu(WindowHandle h) const {
     const Window* w = Find(h);
     return w && w->tpl.systemMenu && systemMenuAvailable;
@@ -143,9 +158,12 @@ void HeadlessHost::SetIcon(WindowHandle h, int iconId, bool big) {
 
 int HeadlessHost::ShowBox(const BoxRequest& box) {
     boxes.push_back(box);
-    if (onBox)
-        return onBox(box);
-    return box.defaultButton;
+    if (!onBox)
+        return box.defaultButton;
+    ++m_boxesOpen;
+    const int answer = onBox(box);
+    --m_boxesOpen;
+    return answer;
 }
 
 void HeadlessHost::StartTimer(WindowHandle h, unsigned id, unsigned periodMs) {

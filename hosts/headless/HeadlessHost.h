@@ -36,7 +36,7 @@ public:
         bool visible = false;
         bool ended = false;
         int endCode = 0;
-        int focusId = 0;
+        int focusId = 0;  // 0: none; disabling the control takes it away
         bool focusSelectedAll = false;
         std::vector<std::pair<unsigned, std::string>> systemMenu;
         int bigIcon = 0;
@@ -68,6 +68,7 @@ public:
     bool IsChecked(WindowHandle w, int id) const override;
     void SetLimit(WindowHandle w, int id, int maxChars) override;
     void FocusAndSelectAll(WindowHandle w, int id) override;
+    int FocusedControl(WindowHandle w) const override;
     bool HasSystemMenu(WindowHandle w) const override;
     void AppendSystemMenu(WindowHandle w, unsigned id, const std::string& text) override;
     void SetIcon(WindowHandle w, int iconId, bool big) override;
@@ -148,6 +149,7 @@ private:
     std::map<WindowHandle, Window> m_windows;
     std::map<SocketHandle, Watch> m_watches;
     std::vector<WindowHandle> m_modalStack;
+    int m_boxesOpen = 0;
     WindowHandle m_next = 1;
     WindowHandle m_lastCreated = kNoWindow;
 };

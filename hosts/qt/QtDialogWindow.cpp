@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -148,7 +149,7 @@ void QtDialogWindow::BuildControls() {
     const DialogUnits units(font());
     QButtonGroup* radioGroup = nullptr;
     QWidget* previousTabStop = nullptr;
-    int shortcutRadios = 0;
+    const std::vector<KeyShortcut> shortcuts = m_tpl.RadioShortcuts();
 
     for (const ControlTemplate& c : m_tpl.controls) {
         // A group runs from a control that starts one to the next such control.
@@ -195,18 +196,15 @@ void QtDialogWindow::BuildControls() {
                     radioGroup->setExclusive(true);
                 }
                 radioGroup->addButton(radio);
-                if (!c.tabStop && c.text.find('&') == std::string::npos && shortcutRadios < 9) {
-                    // Neither Tab nor a mnemonic reaches such a button: Ctrl
-                    // and its number among them chooses it from the keyboard,
-                    // as a click does, and leaves the focus where it is.
-                    const QKeySequence key(Qt::CTRL |
-                                           static_cast<Qt::Key>(Qt::Key_1 + shortcutRadios));
-                    ++shortcutRadios;
-                    radio->setShortcut(key);
-                    const QString hint =
-                        QStringLiteral("Shortcut: ") + key.toString(QKeySequence::NativeText);
-                    radio->setToolTip(hint);
-                    radio->setAccessibleDescription(hint);
+                // Neither Tab nor a mnemonic reaches such a button: its
+                // shortcut chooses it from the keyboard, as a click does, and
+                // leaves the focus where it is.
+                for (const KeyShortcut& key : shortcuts) {
+                    if (key.controlId != c.id)
+                        continue;
+                    radio->setShortcut(QKeySequence(ToQt(key.Key())));
+                    radio->setToolTip(ToQt(key.Hint()));
+                    radio->setAccessibleDescription(ToQt(key.Hint()));
                 }
                 widget = radio;
                 break;
@@ -432,6 +430,20 @@ void QtDialogWindow::FocusAndSelectAll(int id) {
     widget->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->selectAll();
+}
+
+int QtDialogWindow::FocusedControl() const {
+    // A box or another modal window above this one takes the input.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this)
+        return Host::kInputElsewhere;
+    // The window's focus child, which it keeps while it is not active.
+    const QWidget* focused = focusWidget();
+    for (const Item& item : m_items) {
+        if (item.widget == focused && focused->isEnabled())
+            return item.tpl.id;
+    }
+    return Host::kNoControl;
 }
 
 void QtDialogWindow::StartTimer(unsigned id, unsigned periodMs) {

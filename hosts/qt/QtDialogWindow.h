@@ -52,6 +52,8 @@ public:
     // The entry takes at most maxBytes bytes of UTF-8, typed or pasted.
     void SetLimit(int id, int maxBytes);
     void FocusAndSelectAll(int id);
+    // Host::FocusedControl.
+    int FocusedControl() const;
     void StartTimer(unsigned id, unsigned periodMs);
     // The window icon: first at once, full (its larger sizes too) once the
     // window has been painted, so that drawing and sending the large

@@ -202,6 +202,11 @@ void QtHost::FocusAndSelectAll(WindowHandle w, int id) {
         window->FocusAndSelectAll(id);
 }
 
+int QtHost::FocusedControl(WindowHandle w) const {
+    const QtDialogWindow* window = Window(w);
+    return window ? window->FocusedControl() : kNoControl;
+}
+
 bool QtHost::HasSystemMenu(WindowHandle) const {
     // The window manager owns the window menu here; nothing can be added.
     return false;

@@ -40,6 +40,7 @@ public:
     bool IsChecked(WindowHandle w, int id) const override;
     void SetLimit(WindowHandle w, int id, int maxChars) override;
     void FocusAndSelectAll(WindowHandle w, int id) override;
+    int FocusedControl(WindowHandle w) const override;
     bool HasSystemMenu(WindowHandle w) const override;
     void AppendSystemMenu(WindowHandle w, unsigned id, const std::string& text) override;
     void SetIcon(WindowHandle w, int iconId, bool big) override;

@@ -8,13 +8,23 @@
 #include "win32/IconPictures.h"
 
 // Last, after every header of ours (see the header).
+#include "system/win32/WideText.h"
 #include "system/win32/WinApi.h"
+// clang-format off
+#include <commctrl.h>
+// clang-format on
 
 namespace {
 
 // The message that Windows Sockets posts to the notification window.
 constexpr UINT kSocketMessage = WM_APP + 1;
 constexpr const char* kNotifyClass = "ZerantSocketNotify";
+// Posted to a dialog that was given a focus while it was not active, once it
+// is active again and the dialog manager has put back its own.
+constexpr UINT kPendingFocusMessage = WM_APP + 2;
+// Posted after a click on a radio button without a tab stop: wParam is the
+// control that had the focus before the click.
+constexpr UINT kGiveBackFocusMessage = WM_APP + 3;
 
 HINSTANCE Instance() {
     return GetModuleHandleA(nullptr);
@@ -75,8 +85,46 @@ struct Win32Host::Window {
     HMENU menu = nullptr;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
+    HACCEL shortcuts = nullptr;  // the radio buttons' Ctrl+digit keys
+    std::vector<int> readOnly;   // entries the program disabled
+    // The control that had the focus when the window was last deactivated,
+    // or that is to get it when the window is active again.
+    int savedFocus = 0;
+    bool focusPending = false;
+    // The control that had the focus before a radio button took it.
+    HWND beforeRadio = nullptr;
     bool ended = false;
     int endCode = 0;
+
+    const ControlTemplate* Control(int id) const {
+        for (const ControlTemplate& c : tpl.controls) {
+            if (c.id == id)
+                return &c;
+        }
+        return nullptr;
+    }
+    bool IsEntry(int id) const {
+        const ControlTemplate* c = Control(id);
+        return c && c->kind == ControlKind::Edit;
+    }
+    bool IsReadOnly(int id) const {
+        return std::find(readOnly.begin(), readOnly.end(), id) != readOnly.end();
+    }
+    // A radio button takes the tab stop whenever it is checked, by a click
+    // or by the program; one that the template gives none loses it again,
+    // so Tab keeps passing it by.
+    void KeepRadioTabStops() const {
+        for (const ControlTemplate& c : tpl.controls) {
+            if (c.kind != ControlKind::RadioButton || c.tabStop)
+                continue;
+            if (HWND control = GetDlgItem(hwnd, c.id)) {
+                const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+                if (style & WS_TABSTOP)
+                    SetWindowLongPtrW(control, GWL_STYLE,
+                                      style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+            }
+        }
+    }
 };
 
 // The notification window reaches the host's watches through this.
@@ -119,9 +167,45 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // Enter on a disabled default button presses nothing.
             if (control && !IsWindowEnabled(control))
                 return TRUE;
+            if (control) {
+                w->KeepRadioTabStops();
+                // A click gives a radio button the focus; one without a tab
+                // stop gives it back, so that it never holds the focus and
+                // the arrow keys never switch the function unseen.
+                const ControlTemplate* c = w->Control(id);
+                if (c && c->kind == ControlKind::RadioButton && !c->tabStop &&
+                    GetFocus() == control && w->beforeRadio)
+                    PostMessageW(hwnd, kGiveBackFocusMessage,
+                                 reinterpret_cast<WPARAM>(w->beforeRadio), 0);
+            }
             w->events->OnHostCommand(id);
             return TRUE;
         }
+        case kGiveBackFocusMessage: {
+            const HWND before = reinterpret_cast<HWND>(wParam);
+            if (IsChild(hwnd, before) && IsWindowEnabled(before) && GetActiveWindow() == hwnd)
+                SendMessageW(hwnd, WM_NEXTDLGCTL, wParam, TRUE);
+            return TRUE;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (!w->focusPending) {
+                    HWND focus = GetFocus();
+                    w->savedFocus = focus && IsChild(hwnd, focus) ? GetDlgCtrlID(focus) : 0;
+                }
+            } else if (w->focusPending) {
+                PostMessageW(hwnd, kPendingFocusMessage, 0, 0);
+            }
+            return FALSE;  // the dialog manager keeps and restores its focus
+        case kPendingFocusMessage:
+            if (w->focusPending && GetActiveWindow() == hwnd) {
+                w->focusPending = false;
+                if (HWND control = GetDlgItem(hwnd, w->savedFocus)) {
+                    SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+                    SendMessageW(control, EM_SETSEL, 0, -1);
+                }
+            }
+            return TRUE;
         case WM_SYSCOMMAND:
             w->events->OnHostSysCommand(static_cast<unsigned>(wParam));
             // The system's own commands (move, minimise, close, ...) then
@@ -163,6 +247,63 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+
+// Notes, for a radio button, which control had the focus before it.
+LRESULT CALLBACK RadioProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                           DWORD_PTR window) {
+    if (msg == WM_SETFOCUS) {
+        auto* w = reinterpret_cast<Win32Host::Window*>(window);
+        const HWND before = reinterpret_cast<HWND>(wParam);
+        const int id = before ? GetDlgCtrlID(before) : 0;
+        const ControlTemplate* c = before && IsChild(w->hwnd, before) ? w->Control(id) : nullptr;
+        w->beforeRadio = c && c->kind != ControlKind::RadioButton ? before : nullptr;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// The radio buttons' shortcuts: an accelerator table of the window, and
+// each key as the button's tool tip.
+void AddShortcuts(Win32Host::Window& w) {
+    const std::vector<KeyShortcut> keys = w.tpl.RadioShortcuts();
+    if (keys.empty())
+        return;
+    std::vector<ACCEL> table;
+    for (const KeyShortcut& key : keys)
+        table.push_back(ACCEL{FVIRTKEY | FCONTROL, static_cast<WORD>('0' + key.digit),
+                              static_cast<WORD>(key.controlId)});
+    w.shortcuts = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
+
+    static const bool common = [] {
+        INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+        return InitCommonControlsEx(&init) != FALSE;
+    }();
+    if (!common)
+        return;
+    for (const KeyShortcut& key : keys) {
+        if (HWND radio = GetDlgItem(w.hwnd, key.controlId))
+            SetWindowSubclass(radio, RadioProc, 1, reinterpret_cast<DWORD_PTR>(&w));
+    }
+    // Owned by the dialog, so it goes with it.
+    HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, w.hwnd,
+                                nullptr, Instance(), nullptr);
+    if (!tips)
+        return;
+    for (const KeyShortcut& key : keys) {
+        std::wstring hint = WideFromUtf8(key.Hint());
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = w.hwnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(w.hwnd, key.controlId));
+        tool.lpszText = hint.data();  // copied by the tool tip
+        SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+}  // namespace
+
 Win32Host::Win32Host() = default;
 
 Win32Host::~Win32Host() {
@@ -172,6 +313,8 @@ Win32Host::~Win32Host() {
             ::DestroyWindow(window->hwnd);
         if (window->menu)
             DestroyMenu(window->menu);
+        if (window->shortcuts)
+            DestroyAcceleratorTable(window->shortcuts);
     }
     if (m_notifyWindow)
         ::DestroyWindow(AsHwnd(m_notifyWindow));
@@ -194,12 +337,14 @@ WindowHandle Win32Host::CreateDialogWindow(const DialogTemplate& tpl, WindowHand
     window->events = &events;
     const std::vector<std::uint16_t> layout = BuildDialogTemplate(tpl);
     const Window* ownerWindow = Find(owner);
+    // A Unicode dialog, so that its entries keep every character typed.
     window->hwnd =
-        CreateDialogIndirectParamA(Instance(), reinterpret_cast<LPCDLGTEMPLATEA>(layout.data()),
+        CreateDialogIndirectParamW(Instance(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()),
                                    ownerWindow ? ownerWindow->hwnd : nullptr, DialogProc,
                                    reinterpret_cast<LPARAM>(window.get()));
     if (!window->hwnd)
         return kNoWindow;
+    AddShortcuts(*window);
     if (tpl.menu) {
         // Attached after creation: the window grows so that the client area
         // keeps the template's size.
@@ -236,7 +381,9 @@ void Win32Host::DestroyWindow(WindowHandle w) {
                        m_modalStack.end());
     window->events = nullptr;
     if (window->hwnd)
-        ::DestroyWindow(window->hwnd);  // destroys the attached menu too
+        ::DestroyWindow(window->hwnd);  // destroys the attached menu and the tool tips too
+    if (window->shortcuts)
+        DestroyAcceleratorTable(window->shortcuts);
 }
 
 WindowHandle Win32Host::ActiveWindow() const {
@@ -264,14 +411,17 @@ int Win32Host::RunModal(WindowHandle h) {
     MSG msg;
     bool quit = false;
     while ((w = Find(h)) && !w->ended) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got <= 0) {
             quit = got == 0;
             break;
         }
-        if (!IsDialogMessageA(hwnd, &msg)) {
+        const bool ours = msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd);
+        if (ours && w->shortcuts && TranslateAcceleratorW(hwnd, w->shortcuts, &msg))
+            continue;
+        if (!IsDialogMessageW(hwnd, &msg)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     m_modalStack.erase(std::remove(m_modalStack.begin(), m_modalStack.end(), h),
@@ -300,7 +450,12 @@ void Win32Host::EndModal(WindowHandle h, int code) {
 }
 
 void Win32Host::SetText(WindowHandle h, int id, const std::string& text) {
-    if (Window* w = Find(h))
+    Window* w = Find(h);
+    if (!w)
+        return;
+    if (w->IsEntry(id))
+        SetDlgItemTextW(w->hwnd, id, WideFromUtf8(text).c_str());
+    else
         SetDlgItemTextA(w->hwnd, id, text.c_str());
 }
 
@@ -309,6 +464,13 @@ std::string Win32Host::GetText(WindowHandle h, int id) const {
     HWND control = w ? GetDlgItem(w->hwnd, id) : nullptr;
     if (!control)
         return {};
+    if (w->IsEntry(id)) {
+        const int length = GetWindowTextLengthW(control);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        const int got = GetWindowTextW(control, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+        return Utf8FromWide(text);
+    }
     const int length = GetWindowTextLengthA(control);
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     const int got = GetWindowTextA(control, text.data(), length + 1);
@@ -317,21 +479,44 @@ std::string Win32Host::GetText(WindowHandle h, int id) const {
 }
 
 void Win32Host::Enable(WindowHandle h, int id, bool enable) {
-    if (Window* w = Find(h)) {
-        if (HWND control = GetDlgItem(w->hwnd, id))
-            EnableWindow(control, enable);
+    Window* w = Find(h);
+    HWND control = w ? GetDlgItem(w->hwnd, id) : nullptr;
+    if (!control)
+        return;
+    if (!w->IsEntry(id)) {
+        EnableWindow(control, enable);
+        return;
+    }
+    // A disabled entry could be neither read well nor copied from: it takes
+    // no typing and no tab stop instead, and a click still selects in it.
+    SendMessageW(control, EM_SETREADONLY, enable ? FALSE : TRUE, 0);
+    LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    const ControlTemplate* c = w->Control(id);
+    if (enable && c->tabStop)
+        style |= WS_TABSTOP;
+    else if (!enable)
+        style &= ~static_cast<LONG_PTR>(WS_TABSTOP);
+    SetWindowLongPtrW(control, GWL_STYLE, style);
+    w->readOnly.erase(std::remove(w->readOnly.begin(), w->readOnly.end(), id), w->readOnly.end());
+    if (!enable) {
+        w->readOnly.push_back(id);
+        // The focus leaves it, as it leaves a disabled control.
+        if (GetFocus() == control)
+            SendMessageW(w->hwnd, WM_NEXTDLGCTL, 0, FALSE);
     }
 }
 
 bool Win32Host::IsEnabled(WindowHandle h, int id) const {
     const Window* w = Find(h);
     HWND control = w ? GetDlgItem(w->hwnd, id) : nullptr;
-    return control && IsWindowEnabled(control);
+    return control && IsWindowEnabled(control) && !w->IsReadOnly(id);
 }
 
 void Win32Host::SetCheck(WindowHandle h, int id, bool checked) {
-    if (Window* w = Find(h))
+    if (Window* w = Find(h)) {
         CheckDlgButton(w->hwnd, id, checked ? BST_CHECKED : BST_UNCHECKED);
+        w->KeepRadioTabStops();
+    }
 }
 
 bool Win32Host::IsChecked(WindowHandle h, int id) const {
@@ -349,8 +534,32 @@ void Win32Host::FocusAndSelectAll(WindowHandle h, int id) {
     HWND control = w ? GetDlgItem(w->hwnd, id) : nullptr;
     if (!control)
         return;
-    SendMessageA(w->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    SendMessageA(control, EM_SETSEL, 0, -1);
+    if (GetActiveWindow() != w->hwnd) {
+        // Setting the focus now would activate the window over whatever the
+        // user works in: it goes there when the window is active again.
+        w->savedFocus = id;
+        w->focusPending = true;
+        SendMessageW(control, EM_SETSEL, 0, -1);
+        return;
+    }
+    w->focusPending = false;
+    SendMessageW(w->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
+int Win32Host::FocusedControl(WindowHandle h) const {
+    const Window* w = Find(h);
+    if (!w)
+        return kNoControl;
+    if (m_boxesOpen > 0 || (!m_modalStack.empty() && m_modalStack.back() != h))
+        return kInputElsewhere;
+    int id = w->savedFocus;
+    if (GetActiveWindow() == w->hwnd && !w->focusPending) {
+        HWND focus = GetFocus();
+        id = focus && IsChild(w->hwnd, focus) ? GetDlgCtrlID(focus) : kNoControl;
+    }
+    HWND control = id != kNoControl ? GetDlgItem(w->hwnd, id) : nullptr;
+    return control && IsWindowEnabled(control) ? id : kNoControl;
 }
 
 bool Win32Host::HasSystemMenu(WindowHandle h) const {
@@ -395,7 +604,11 @@ int Win32Host::ShowBox(const BoxRequest& box) {
         type |= MB_TASKMODAL;
     // MessageBox runs its own loop, which dispatches the thread's timer and
     // socket messages while it is open.
-    return MessageBoxA(owner ? owner->hwnd : nullptr, box.text.c_str(), box.caption.c_str(), type);
+    ++m_boxesOpen;
+    const int answer =
+        MessageBoxA(owner ? owner->hwnd : nullptr, box.text.c_str(), box.caption.c_str(), type);
+    --m_boxesOpen;
+    return answer;
 }
 
 void Win32Host::StartTimer(WindowHandle h, unsigned id, unsigned periodMs) {

@@ -11,11 +11,18 @@
 // The Windows host: dialogs realised from the templates as real Win32
 // dialogs (an in-memory DLGTEMPLATE), their menu bar built from the menu
 // template, modal runs with the dialog manager's keyboard (Enter, Esc, Tab,
-// mnemonics), MessageBox boxes, window timers, readable notifications through
+// mnemonics) and the templates' radio shortcuts (Ctrl+1, ...) as an
+// accelerator table, MessageBox boxes, window timers, readable notifications through
 // WSAAsyncSelect to a hidden window of the thread, and help as the HTML page
 // next to the executable, opened through the shell. Every loop, a box's too,
 // dispatches all messages of the thread, so ticks and notifications keep
 // coming while a box is open.
+//
+// The windows are Unicode windows: an entry's text is read and set as UTF-16
+// and given to the program as UTF-8, whatever the system's code page, so the
+// same typed text gives the same bytes as on every other system. An entry
+// that the program disables becomes read-only instead, out of the Tab order:
+// its text stays readable at full contrast and can be selected and copied.
 //
 // No Windows type appears here, so this header can be included anywhere.
 class Win32Host : public Host {
@@ -39,6 +46,7 @@ public:
     bool IsChecked(WindowHandle w, int id) const override;
     void SetLimit(WindowHandle w, int id, int maxChars) override;
     void FocusAndSelectAll(WindowHandle w, int id) override;
+    int FocusedControl(WindowHandle w) const override;
     bool HasSystemMenu(WindowHandle w) const override;
     void AppendSystemMenu(WindowHandle w, unsigned id, const std::string& text) override;
     void SetIcon(WindowHandle w, int iconId, bool big) override;
@@ -66,6 +74,7 @@ private:
     std::map<WindowHandle, std::unique_ptr<Window>> m_windows;
     std::map<SocketHandle, Watch> m_watches;
     std::vector<WindowHandle> m_modalStack;
+    int m_boxesOpen = 0;
     WindowHandle m_next = 1;
     std::uintptr_t m_notifyWindow = 0;
 

@@ -59,21 +59,25 @@ void MulticastAndAwait(CZerantDlg& dlg) {
 }  // namespace
 
 bool CZerantDlg::CheckEntries() {
-    // Both functions begin with the MAC text.
+    // Both functions begin with the MAC text. After an input error box the
+    // refused entry gets the focus with its text selected, to be corrected.
     if (!ValidateMacId()) {
         MessageBox(kInvalidMacId, kInputErrorCaption);
+        FocusItem(IDC_MAC_ID);
         return false;
     }
     if (m_bGetMode != 0)
         return true;
     if (!ValidateIpAddress()) {
         MessageBox(kInvalidIpAddress, kInputErrorCaption);
+        FocusItem(IDC_IP_ADDRESS);
         return false;
     }
     // A SET SSID request that would not fit the request half cannot be built:
     // refuse the whole exchange before anything is sent.
     if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
         MessageBox(kSsidTooLong, kInputErrorCaption);
+        FocusItem(IDC_SSID);
         return false;
     }
     return true;

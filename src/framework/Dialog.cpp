@@ -130,6 +130,14 @@ bool Dialog::IsItemChecked(int id) const {
     return GetHost().IsChecked(m_hWnd, id);
 }
 
+void Dialog::FocusItem(int id) {
+    GetHost().FocusAndSelectAll(m_hWnd, id);
+}
+
+int Dialog::FocusedItem() const {
+    return GetHost().FocusedControl(m_hWnd);
+}
+
 int Dialog::MessageBox(const std::string& text, const char* caption, BoxButtons buttons) {
     BoxRequest box;
     box.owner = m_hWnd;

@@ -55,6 +55,10 @@ public:
     bool IsItemEnabled(int id) const;
     void CheckItem(int id, bool checked);
     bool IsItemChecked(int id) const;
+    // Gives the entry the focus with its whole text selected.
+    void FocusItem(int id);
+    // The control that has the focus (Host::FocusedControl).
+    int FocusedItem() const;
 
     // The window box: owned by this window, no icon; caption the application
     // title when none is given. Gives the button chosen.

@@ -60,6 +60,16 @@ struct ControlTemplate {
     const IconTemplate* icon = nullptr;  // StaticIcon only
 };
 
+// A key that chooses a control from the keyboard as a click does: Ctrl and
+// a digit, "Ctrl+1" to "Ctrl+9".
+struct KeyShortcut {
+    int controlId;
+    int digit;
+    std::string Key() const { return "Ctrl+" + std::to_string(digit); }
+    // The tool tip and the screen reader's description of the control.
+    std::string Hint() const { return "Shortcut: " + Key(); }
+};
+
 struct DialogTemplate {
     int id;
     std::string caption;
@@ -79,6 +89,17 @@ struct DialogTemplate {
 
     // The help context of the dialog: 0x20000 plus its resource number.
     unsigned HelpContext() const { return kHelpDialogBase + static_cast<unsigned>(id); }
+    // The radio buttons that neither Tab nor a mnemonic reaches, each with
+    // Ctrl and its number among them, in template order; at most nine.
+    std::vector<KeyShortcut> RadioShortcuts() const {
+        std::vector<KeyShortcut> keys;
+        for (const ControlTemplate& c : controls) {
+            if (c.kind == ControlKind::RadioButton && !c.tabStop &&
+                c.text.find('&') == std::string::npos && keys.size() < 9)
+                keys.push_back(KeyShortcut{c.id, static_cast<int>(keys.size()) + 1});
+        }
+        return keys;
+    }
     // The icon with that id among the window's and its controls', or null.
     const IconTemplate* FindIcon(int iconId) const {
         if (icon && icon->id == iconId)

@@ -83,8 +83,17 @@ public:
     virtual bool IsChecked(WindowHandle w, int id) const = 0;
     // From now on the entry accepts at most maxChars characters, typed or pasted.
     virtual void SetLimit(WindowHandle w, int id, int maxChars) = 0;
-    // Gives the entry the focus and selects its whole text.
+    // Gives the entry the focus and selects its whole text. While the window
+    // is not the active one, the entry gets the focus when it is again.
     virtual void FocusAndSelectAll(WindowHandle w, int id) = 0;
+    // The id of the control of w that has the keyboard focus, or gets it back
+    // when w is active again; kNoControl when none of w's controls has it
+    // (the focus is nowhere, or a control that had it was disabled);
+    // kInputElsewhere while a box or another window of the program over w
+    // takes the input.
+    static constexpr int kNoControl = 0;
+    static constexpr int kInputElsewhere = -2;
+    virtual int FocusedControl(WindowHandle w) const = 0;
 
     // Window decorations.
     // False where the window manager owns the system menu.

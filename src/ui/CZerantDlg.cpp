@@ -100,6 +100,17 @@ void CZerantDlg::OnDestroy() {
 
 void CZerantDlg::EnableAction(bool bEnable) {
     EnableItem(IDC_ACTION, bEnable);
+    if (bEnable)
+        FocusForNextExchange();
+}
+
+void CZerantDlg::FocusForNextExchange() {
+    const int focused = FocusedItem();
+    if (focused == Host::kInputElsewhere)
+        return;
+    if (focused == IDC_MAC_ID || focused == IDC_IP_ADDRESS || focused == IDC_SSID)
+        return;
+    FocusItem(IDC_MAC_ID);
 }
 
 bool CZerantDlg::ValidateMacId() {

@@ -19,6 +19,8 @@ public:
 
     // Window operations the controller uses.
     bool ExchangeData(bool bSave) { return UpdateData(bSave); }
+    // Enabling it ends an exchange: the focus then goes where the next one
+    // starts (see FocusForNextExchange).
     void EnableAction(bool bEnable);
 
     // Entry validation on the member texts.
@@ -95,6 +97,12 @@ public:
     unsigned char m_abSsidTarget[4] = {0, 0, 0, 0};
 
 protected:
+    // The focus on none of the entries (it was on the action button, which
+    // the exchange disabled, or it is nowhere) goes to the MAC entry with its
+    // text selected, so that Enter runs the action again; an entry that has
+    // the focus keeps it. Nothing moves while a box takes the input: the
+    // step after the box decides.
+    void FocusForNextExchange();
     bool OnInitDialog() override;
     void DoDataExchange(DataExchange& dx) override;
     void OnCommand(int id) override;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -122,6 +124,92 @@ TEST(HelpPage, NamesTheSettingsFileAndValues) {
          {"~/.config/Velmora Systems/Zerant.conf", "[1.01.013]\nUDP_PORT=2887\nDebug=0",
           "XDG_CONFIG_HOME", "from 1 to 65535", "counts as its default", "zerant-cli --debug",
           "Interface=eth1", "id=\"several-networks\"", "--explain"})
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+}
+
+// The keyboard table of the page: each key of a row's first cell, with the
+// row's text as a reader sees it.
+std::map<std::string, std::string> KeyboardTable(const std::string& page) {
+    std::map<std::string, std::string> keys;
+    const std::size_t start = page.find("<h2 id=\"keys\">");
+    const std::size_t end = page.find("</table>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return keys;
+    const std::string table = page.substr(start, end - start);
+    const std::regex row("<tr><td>([\\s\\S]*?)</td>([\\s\\S]*?)</tr>");
+    const std::regex kbd("<kbd>([^<]*)</kbd>");
+    for (std::sregex_iterator it(table.begin(), table.end(), row), none; it != none; ++it) {
+        const std::string cell = (*it)[1].str();
+        for (std::sregex_iterator k(cell.begin(), cell.end(), kbd); k != none; ++k)
+            keys[(*k)[1].str()] = ReadableText((*it)[2].str());
+    }
+    return keys;
+}
+
+// "Alt+" and the letter after the "&" of a text that has a mnemonic.
+void AddMnemonic(std::set<std::string>& keys, const std::string& text) {
+    const std::size_t at = text.find('&');
+    if (at != std::string::npos && at + 1 < text.size())
+        keys.insert(std::string("Alt+") +
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(text[at + 1]))));
+}
+
+// The page's keyboard table lists exactly the keys that the window takes on
+// either system: the ones both hosts route (Enter, Esc, F1, Tab, copying),
+// the mnemonics and radio shortcuts that both realise from the main
+// window's template and menu, and the window menu, which only Windows has
+// and which the row says so of.
+TEST(HelpPage, KeyboardTableListsTheKeysOfBothWindows) {
+    const std::map<std::string, std::string> table = KeyboardTable(HelpPage());
+    ASSERT_FALSE(table.empty()) << "no keyboard table";
+
+    const DialogTemplate& main = MainDialogTemplate();
+    std::set<std::string> expected = {"Enter",     "Esc",    "F1",       "Tab",
+                                      "Shift+Tab", "Ctrl+C", "Alt+Space"};
+    for (const ControlTemplate& c : main.controls) {
+        if (!c.noPrefix && c.kind != ControlKind::StaticIcon)
+            AddMnemonic(expected, c.text);
+    }
+    for (const MenuItemTemplate& popup : main.menu->items)
+        AddMnemonic(expected, popup.text);
+    const std::vector<KeyShortcut> shortcuts = main.RadioShortcuts();
+    ASSERT_EQ(shortcuts.size(), 2u);
+    for (const KeyShortcut& key : shortcuts)
+        expected.insert(key.Key());
+
+    std::set<std::string> listed;
+    for (const auto& [key, text] : table)
+        listed.insert(key);
+    // Keys named inside a row's text (the Help menu's letters) are not rows.
+    listed.erase("C");
+    listed.erase("A");
+    EXPECT_EQ(listed, expected);
+
+    // Each shortcut's row names the button it chooses.
+    for (const KeyShortcut& key : shortcuts) {
+        for (const ControlTemplate& c : main.controls) {
+            if (c.id == key.controlId) {
+                EXPECT_NE(table.at(key.Key()).find(c.text), std::string::npos) << key.Key();
+            }
+        }
+    }
+    // The Help menu's row names the letter of each of its items.
+    const std::string helpRow = table.count("Alt+H") ? table.at("Alt+H") : "";
+    for (const MenuItemTemplate& item : main.menu->items.front().items) {
+        const std::size_t at = item.text.find('&');
+        if (at != std::string::npos) {
+            EXPECT_NE(helpRow.find(std::string(" ") + item.text[at + 1] + " for"),
+                      std::string::npos)
+                << item.text;
+        }
+    }
+    EXPECT_NE(table.at("Alt+Space").find("Windows only"), std::string::npos);
+}
+
+TEST(HelpPage, SaysWhichSystemDoesWhatWhereTheyDiffer) {
+    const std::string page = ReadableText(HelpPage());
+    for (const char* text : {"Linux and Windows", "About Zerant...", "xdg-open", "Zerant.exe",
+                             "HKEY_CURRENT_USER", "~/.config/Velmora Systems/Zerant.conf"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -226,28 +227,45 @@ TEST_F(RealMainWindow, EveryBoxIsWideEnoughForItsCaption) {
     });
 }
 
-// The lookup's address in the entry that takes no typing: read at 4.5:1 or
-// better on the screen, selected with the mouse and copied with Ctrl+C.
-TEST(RealWindowReading, FoundAddressReadsWellAndCopiesToTheClipboard) {
-    ZERANT_REQUIRE_PRIVATE_NETWORK();
-    ASSERT_TRUE(RealDesktop::StartWindowManager());
-    DeviceSim sim({"--device", "00-40-96-0a-0b-0c=127.0.0.7"});
-    ASSERT_TRUE(sim.Started()) << sim.Failure();
+// The main window over the Qt host on the real desktop, with an emulated
+// device 00-40-96-0a-0b-0c at 127.0.0.7 in the test's private network.
+class RealWindowWithDevice : public ::testing::Test {
+protected:
+    RealWindowWithDevice()
+        : store((dir.Path() / "config").string()),
+          app(host, store, (dir.Path() / "Zerant").string()) {
+        host.openUrl = [](const QUrl&) { return true; };
+        // The start-up creates the settings path that the endpoint opens.
+        ReadStartupPort(store, app.Title());
+        dlg = std::make_unique<CZerantDlg>(app, 2887);
+    }
+    void SetUp() override {
+        ZERANT_REQUIRE_PRIVATE_NETWORK();
+        ASSERT_TRUE(RealDesktop::StartWindowManager());
+        sim = std::make_unique<DeviceSim>(
+            std::vector<std::string>{"--device", "00-40-96-0a-0b-0c=127.0.0.7"});
+        ASSERT_TRUE(sim->Started()) << sim->Failure();
+    }
+
     TempDir dir;
     QtHost host;
-    host.openUrl = [](const QUrl&) { return true; };
-    FileSettingsStore store((dir.Path() / "config").string());
-    Application app(host, store, (dir.Path() / "Zerant").string());
-    ReadStartupPort(store, app.Title());
-    CZerantDlg dlg(app, 2887);
+    FileSettingsStore store;
+    Application app;
+    std::unique_ptr<CZerantDlg> dlg;
+    std::unique_ptr<DeviceSim> sim;
+};
+
+// The lookup's address in the entry that takes no typing: read at 4.5:1 or
+// better on the screen, selected with the mouse and copied with Ctrl+C.
+TEST_F(RealWindowWithDevice, FoundAddressReadsWellAndCopiesToTheClipboard) {
     WhenModalOpens(nullptr, [&](QWidget* window) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QtDialogWindow* main = host.Window(dlg.Handle());
+        QtDialogWindow* main = host.Window(dlg->Handle());
         auto* ip = qobject_cast<QLineEdit*>(main->Control(IDC_IP_ADDRESS));
         RealDesktop::Run("xdotool", {"type", "00-40-96-0a-0b-0c"});
         Key("Return");
         ASSERT_TRUE(QTest::qWaitFor([&] { return ip->text() == "127.0.0.7"; }, 5000));
-        EXPECT_FALSE(host.IsEnabled(dlg.Handle(), IDC_IP_ADDRESS));
+        EXPECT_FALSE(host.IsEnabled(dlg->Handle(), IDC_IP_ADDRESS));
         QTest::qWait(200);
 
         // The contrast of the text against the entry's background, from the
@@ -291,7 +309,106 @@ TEST(RealWindowReading, FoundAddressReadsWellAndCopiesToTheClipboard) {
         EXPECT_NE(QApplication::focusWidget(), ip);
         PressKey(window, Qt::Key_Escape);
     });
-    dlg.DoModal();
+    dlg->DoModal();
+}
+
+// The same cases as the Windows window's end-to-end run: after a clicked
+// action, a time-out box and each input error box the focus is in the entry
+// where the next step starts, its text selected, so Enter goes on there; an
+// SSID of non-ASCII text reaches the device as its UTF-8 bytes.
+TEST_F(RealWindowWithDevice, FocusFollowsEachStepAndAnSsidGoesOutAsUtf8) {
+    WhenModalOpens(nullptr, [&](QWidget* window) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QtDialogWindow* main = host.Window(dlg->Handle());
+        auto edit = [&](int id) { return qobject_cast<QLineEdit*>(main->Control(id)); };
+        auto focusedSelected = [&](int id) {
+            return QTest::qWaitFor(
+                [&] {
+                    QLineEdit* e = edit(id);
+                    return QApplication::focusWidget() == e && e->selectedText() == e->text() &&
+                           !e->text().isEmpty();
+                },
+                5000);
+        };
+        // A box runs its own loop: it is answered from there, with Enter,
+        // once it opens after the step that follows armBox().
+        QString seenBox;
+        auto armBox = [&] {
+            seenBox.clear();
+            WhenModalOpens(window, [&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                seenBox = message ? message->text() : QStringLiteral("(not a message box)");
+                PressKey(box, Qt::Key_Return);
+            });
+        };
+        auto closedBox = [&](const QString& text) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !seenBox.isEmpty() && QApplication::activeModalWidget() == window; },
+                8000))
+                << text.toStdString();
+            EXPECT_EQ(seenBox, text);
+        };
+
+        Click(Centre(edit(IDC_MAC_ID)));
+        RealDesktop::Run("xdotool", {"type", "0a0b0c"});
+        Click(Centre(main->Control(IDC_ACTION)));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return edit(IDC_IP_ADDRESS)->text() == "127.0.0.7"; }, 5000));
+        EXPECT_TRUE(focusedSelected(IDC_MAC_ID)) << "after a clicked action";
+        // Enter runs the lookup again instead of closing the window.
+        const std::size_t lookups = sim->LogLines().size();
+        Key("Return");
+        EXPECT_EQ(sim->WaitForLogLines(lookups + 1).size(), lookups + 1);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->Control(IDC_ACTION)->isEnabled(); }, 5000));
+        Key("ctrl+a");
+
+        RealDesktop::Run("xdotool", {"type", "0a0b0d"});  // replaces the selected text
+        // The pointer leaves the button and comes back, as a hand does.
+        Click(Centre(edit(IDC_MAC_ID)));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        armBox();
+        Click(Centre(main->Control(IDC_ACTION)));
+        closedBox("Device does not answer");
+        EXPECT_TRUE(focusedSelected(IDC_MAC_ID)) << "after the time-out";
+
+        RealDesktop::Run("xdotool", {"type", "0a0b0g"});
+        armBox();
+        Key("Return");
+        closedBox("Invalid MAC ID");
+        EXPECT_TRUE(focusedSelected(IDC_MAC_ID)) << "after Invalid MAC ID";
+
+        RealDesktop::Run("xdotool", {"type", "0a0b0c"});
+        Key("ctrl+2");
+        Click(Centre(edit(IDC_IP_ADDRESS)));
+        Key("ctrl+a");
+        RealDesktop::Run("xdotool", {"type", "1.2.3.256"});
+        armBox();
+        Key("Return");
+        closedBox("Invalid IP Address");
+        EXPECT_TRUE(focusedSelected(IDC_IP_ADDRESS)) << "after Invalid IP Address";
+
+        RealDesktop::Run("xdotool", {"type", "127.0.0.7"});
+        Click(Centre(edit(IDC_SSID)));
+        // Typed as key events that carry the characters, as an input method
+        // gives them: the X server's keymap has no key for €.
+        for (const QChar c : QString::fromUtf8("Café-Netz €")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit(IDC_SSID), &press);
+        }
+        EXPECT_EQ(edit(IDC_SSID)->text(), QString::fromUtf8("Café-Netz €"));
+        armBox();
+        Key("Return");
+        closedBox("SSID was successfully set");
+        bool sent = false;
+        for (const std::string& line : sim->LogLines())
+            sent |= line.find("len=34 data=") != std::string::npos &&
+                    line.find("B4 00 0E 00 43 61 66 C3 A9 2D 4E 65 74 7A 20 E2 82 AC") !=
+                        std::string::npos;
+        EXPECT_TRUE(sent) << "no SET SSID with the UTF-8 bytes of Café-Netz €";
+        PressKey(window, Qt::Key_Escape);
+    });
+    dlg->DoModal();
 }
 
 // A screen reader over at-spi, on a session bus of its own.

@@ -6,6 +6,17 @@
 //   DialogPeek where CAPTION ID   the control's centre on the screen: "X Y"
 //   DialogPeek box CAPTION        the text of the open box with that caption
 //   DialogPeek checked CAPTION ID "1" when the button ID is checked, else "0"
+//   DialogPeek focus CAPTION      the id of the main window's control that has
+//                                 the focus, "0" for none, "-" when another
+//                                 window is active
+//   DialogPeek active CAPTION     "1" when the main window is its thread's
+//                                 active window, else "0"
+//   DialogPeek selection CAPTION ID  the entry's selection: "START END"
+//   DialogPeek style CAPTION ID   the control's state as words: "enabled" or
+//                                 "disabled", "tabstop" or "notabstop", and
+//                                 "readonly" for a read-only entry
+//   DialogPeek rect CAPTION ID    the control's rectangle on the screen: "X Y W H"
+//   DialogPeek clipboard          the clipboard's text, as UTF-8
 //
 // The main window is the dialog with that caption that holds control 1001;
 // a box is one that does not. Exit status 1 when nothing is found.
@@ -58,15 +69,50 @@ HWND FindDialog(const char* caption, bool mainWindow) {
     return search.found;
 }
 
+std::string Utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), n, nullptr, nullptr);
+    bytes.resize(bytes.size() - 1);
+    return bytes;
+}
+
+// As UTF-8, so that the run compares what was typed character for character.
 std::string TextOf(HWND control) {
-    char text[1024] = "";
-    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
+    wchar_t text[1024] = L"";
+    SendMessageW(control, WM_GETTEXT, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(text));
+    return Utf8(text);
+}
+
+// The thread's focus and active window, as the window's own thread sees them.
+GUITHREADINFO ThreadInfo(HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return info;
+}
+
+int Clipboard() {
+    if (!OpenClipboard(nullptr))
+        return 1;
+    std::string text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = Utf8(wide);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    std::printf("%s\n", text.c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "clipboard")
+        return Clipboard();
     if (argc < 3)
         return 2;
     const std::string what = argv[1];
@@ -77,6 +123,21 @@ int main(int argc, char** argv) {
         // The text of a box is its static control 0xFFFF.
         HWND text = GetDlgItem(box, 0xFFFF);
         std::printf("%s\n", text ? TextOf(text).c_str() : "");
+        return 0;
+    }
+    if (what == "focus" || what == "active") {
+        HWND dialog = FindDialog(argv[2], true);
+        if (!dialog)
+            return 1;
+        const GUITHREADINFO info = ThreadInfo(dialog);
+        if (what == "active") {
+            std::printf("%d\n", info.hwndActive == dialog ? 1 : 0);
+        } else if (info.hwndActive != dialog) {
+            std::printf("-\n");
+        } else {
+            const bool ours = info.hwndFocus && IsChild(dialog, info.hwndFocus);
+            std::printf("%d\n", ours ? GetDlgCtrlID(info.hwndFocus) : 0);
+        }
         return 0;
     }
     if (argc < 4)
@@ -91,6 +152,30 @@ int main(int argc, char** argv) {
     }
     if (what == "checked") {
         std::printf("%d\n", SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+        return 0;
+    }
+    if (what == "selection") {
+        DWORD start = 0, end = 0;
+        SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        std::printf("%lu %lu\n", static_cast<unsigned long>(start),
+                    static_cast<unsigned long>(end));
+        return 0;
+    }
+    if (what == "style") {
+        const LONG style = GetWindowLongA(control, GWL_STYLE);
+        char cls[16] = "";
+        GetClassNameA(control, cls, sizeof cls);
+        const bool edit = lstrcmpiA(cls, "Edit") == 0;
+        std::printf("%s %s%s\n", IsWindowEnabled(control) ? "enabled" : "disabled",
+                    style & WS_TABSTOP ? "tabstop" : "notabstop",
+                    edit && (style & ES_READONLY) ? " readonly" : "");
+        return 0;
+    }
+    if (what == "rect") {
+        RECT r{};
+        GetWindowRect(control, &r);
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
     if (what == "where") {
