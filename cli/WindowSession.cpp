@@ -102,9 +102,12 @@ bool WindowSession::Run(const std::function<void()>& work) {
             PrintSettingsNotes(dlg);
         }
         // The command line wins over the Interface setting.
-        if (!m_options.interfaceName.empty())
+        if (!m_options.interfaceName.empty()) {
             dlg.m_socket.m_strInterface = m_options.interfaceName;
+            dlg.m_socket.m_strInterfaceRefusal.clear();
+        }
         if (m_options.allInterfaces) {
+            dlg.m_socket.m_strInterfaceRefusal.clear();
             dlg.m_socket.m_strInterface.clear();
             dlg.m_socket.m_bAllInterfaces = true;
         }

@@ -68,6 +68,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     m_nPort = settings.port;
     m_nDebug = settings.debug;
     m_strInterface = settings.interfaceName;
+    m_strInterfaceRefusal = settings.interfaceRefusal;
     m_settingsNotes = std::move(settings.notes);
 }
 
@@ -131,6 +132,13 @@ int CDeviceSocket::DoSend() {
         return SendByEveryInterface(port);
     m_sentBy.clear();
     std::string by;
+    if (m_strInterface.empty() && !m_strInterfaceRefusal.empty()) {
+        // As with a setting that names no interface: said whatever Debug
+        // says, and nothing is sent.
+        NoteSendFailure(true, kGroup, port, "interface", kErrInvalid);
+        m_app.MessageBox("DoSend: " + m_strInterfaceRefusal);
+        return -1;
+    }
     if (!m_strInterface.empty()) {
         // Looked up at every request: an interface comes and goes (Wi-Fi, VPN).
         const InterfaceChoice choice = ChooseInterface(ListNetworkInterfaces(), m_strInterface);

@@ -57,6 +57,9 @@ public:
     // interface that the last reply came in by.
     std::string m_strInterface;
     bool m_bAllInterfaces = false;
+    // Why the Interface setting, there but unreadable, was refused; while it
+    // is not empty and no interface is chosen otherwise, nothing is multicast.
+    std::string m_strInterfaceRefusal;
 
     // What the requests so far did, for explaining a silence: the interfaces
     // the last multicast left by ("eth1 (10.0.0.5)", empty when the system
