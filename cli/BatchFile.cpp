@@ -18,6 +18,7 @@
 #endif
 
 #include "CsvReader.h"
+#include "ListEncoding.h"
 #include "SessionPlatform.h"
 #include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"
@@ -118,6 +119,8 @@ std::string BatchFile::Check() {
         return "larger than " + std::to_string(kMaxBatchFileBytes) +
                " bytes, the most a batch file may hold";
     }
+    if (std::string problem = DecodeListText(m_text); !problem.empty())
+        return problem;
     // Lines, before any record is read, so that a huge line costs nothing.
     std::size_t line = 1;
     std::size_t lineStart = 0;
