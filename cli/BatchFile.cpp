@@ -1,21 +1,11 @@
 #include "BatchFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-// Windows has no descriptors that a child could inherit by accident, and
-// opens files as text unless told otherwise.
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
 
 #include "CsvReader.h"
 #include "ListEncoding.h"
@@ -217,8 +207,7 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     };
     if (standardInput)
         ReadStdinAsBytes();
-    const int fd =
-        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+    const int fd = standardInput ? STDIN_FILENO : OpenToRead(path);
     if (fd < 0)
         return failed("cannot read " + name + ": " + std::strerror(errno));
     struct stat st {};

@@ -1,5 +1,6 @@
 #include "SessionPlatform.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +26,10 @@ void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
     pthread_sigmask(SIG_BLOCK, &stop, &old);
     start();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+int OpenToRead(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 void ReadStdinAsBytes() {}

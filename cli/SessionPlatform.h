@@ -16,6 +16,10 @@ bool StderrIsTerminal();
 // the calling thread (on POSIX the threads inherit a mask that blocks them;
 // Windows runs its console handler on a thread of its own).
 void StartThreadsWithoutStopSignals(const std::function<void()>& start);
+// Opens the file at path (UTF-8) to read its bytes as they are, as open()
+// does: a descriptor, or -1 with errno set. On Windows the name reaches the
+// system in Unicode, so that any file name opens.
+int OpenToRead(const std::string& path);
 // Makes standard input give its bytes as they are: a no-op on POSIX; on
 // Windows it is opened as text, which would drop CRs and end at a Ctrl+Z.
 void ReadStdinAsBytes();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/win32/RegistrySettingsStore.h"
+#include "platform/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
 #include "platform/win32/WinApi.h"
@@ -20,6 +21,12 @@ bool StderrIsTerminal() {
 
 void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
     start();
+}
+
+int OpenToRead(const std::string& path) {
+    // Binary: a text-mode descriptor would drop CRs and end at a Ctrl+Z;
+    // not inherited by a child.
+    return _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 void ReadStdinAsBytes() {
