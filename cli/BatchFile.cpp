@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CsvReader.h"
+#include "Interrupt.h"
 #include "ListEncoding.h"
 #include "SessionPlatform.h"
 #include "exchange/ExchangeMessages.h"
@@ -175,14 +176,20 @@ bool BatchFile::NextRow(BatchRow& row) {
 namespace {
 
 // Reads everything from fd, up to one byte more than a batch file may hold.
+// A stop signal ends the reading at once, however long the writer takes
+// (a pipe, a FIFO, a terminal): false with error EINTR.
 bool ReadBounded(int fd, std::string& text, int& error) {
     char buf[65536];
     for (;;) {
         const std::size_t room = kMaxBatchFileBytes + 1 - text.size();
         if (room == 0)
             return true;
-        const ssize_t n = read(fd, buf, std::min(sizeof buf, room));
-        if (n < 0 && errno == EINTR)
+        if (!WaitForInput(fd)) {
+            error = EINTR;
+            return false;
+        }
+        const long n = ReadInput(fd, buf, std::min(sizeof buf, room));
+        if (n < 0 && errno == EINTR && InterruptSignal() == 0)
             continue;
         if (n < 0) {
             error = errno;
@@ -205,9 +212,25 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
         file->m_rows.reset();
         return file;
     };
+    const auto interrupted = [&] {
+        auto file = failed("interrupted by " + std::string(InterruptSignalName(InterruptSignal())) +
+                           " while reading " + name + ": no row was run");
+        file->m_signal = InterruptSignal();
+        return file;
+    };
     if (standardInput)
         ReadStdinAsBytes();
-    const int fd = standardInput ? STDIN_FILENO : OpenToRead(path);
+    if (InterruptSignal() != 0)
+        return interrupted();
+    // Opening a FIFO waits for its writer; a signal ends that wait.
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        do {
+            fd = OpenToRead(path);
+        } while (fd < 0 && errno == EINTR && InterruptSignal() == 0);
+    }
+    if (fd < 0 && InterruptSignal() != 0)
+        return interrupted();
     if (fd < 0)
         return failed("cannot read " + name + ": " + std::strerror(errno));
     struct stat st {};
@@ -226,6 +249,8 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     }
     if (!standardInput)
         close(fd);
+    if (!problem.empty() && error == EINTR && InterruptSignal() != 0)
+        return interrupted();
     if (!problem.empty())
         return failed(problem);
     auto file = std::make_unique<BatchFile>(std::move(text));

@@ -46,6 +46,8 @@ public:
 
     // Empty when the file can be used.
     const std::string& Error() const { return m_error; }
+    // The stop signal that ended the reading, with Error() saying so; 0 when none did.
+    int InterruptedBy() const { return m_signal; }
     std::size_t RowCount() const { return m_rowCount; }
 
     // The rows in file order, one at a time, each checked as CheckBatchRow
@@ -63,6 +65,7 @@ private:
 
     std::string m_text;
     std::string m_error;
+    int m_signal = 0;
     Columns m_columns;
     std::size_t m_rowCount = 0;
     std::unique_ptr<CsvReader> m_rows;  // positioned after the header

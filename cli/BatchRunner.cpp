@@ -15,6 +15,8 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const std::unique_ptr<BatchFile> file = BatchFile::Load(options.file);
     if (!file->Error().empty()) {
         err << "zerant-cli: " << TerminalText(file->Error()) << '\n';
+        if (const int signal = file->InterruptedBy(); signal != 0)
+            return 128 + signal;
         return kExitUsage;
     }
     BatchReport report(options, file->RowCount(), out, err);

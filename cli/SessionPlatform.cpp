@@ -1,13 +1,29 @@
 #include "SessionPlatform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "Interrupt.h"
 #include "platform/FileSettingsStore.h"
+
+namespace {
+
+// Blocks SIGINT and SIGTERM in the calling thread; old receives the mask before.
+void BlockStopSignals(sigset_t& old) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &old);
+}
+
+}  // namespace
 
 bool StdinIsTerminal() {
     return isatty(STDIN_FILENO) != 0;
@@ -17,13 +33,35 @@ bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
 }
 
-void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
-    sigset_t stop;
+bool WaitForInput(int fd) {
+    // The stop signals are blocked from the look at the noted signal until
+    // ppoll waits, which lets them in again: one that comes in between is
+    // not missed, it ends the wait at once.
     sigset_t old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
+    BlockStopSignals(old);
+    bool ready = false;
+    for (;;) {
+        if (InterruptSignal() != 0)
+            break;
+        pollfd watch{fd, POLLIN, 0};
+        const int n = ppoll(&watch, 1, nullptr, &old);
+        if (n > 0 || (n < 0 && errno != EINTR)) {
+            // Readable, at its end, or an error the read will report.
+            ready = true;
+            break;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ready;
+}
+
+long ReadInput(int fd, char* buf, std::size_t size) {
+    return static_cast<long>(read(fd, buf, size));
+}
+
+void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
+    sigset_t old;
+    BlockStopSignals(old);
     start();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

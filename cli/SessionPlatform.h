@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,13 @@
 // Whether standard input, or standard error, is a terminal (a console on Windows).
 bool StdinIsTerminal();
 bool StderrIsTerminal();
+// Waits until descriptor fd has something to read (or its end); false
+// without waiting once SIGINT or SIGTERM has come, or as soon as one comes.
+bool WaitForInput(int fd);
+// Reads up to size bytes of fd as read() does. On POSIX it is read(); on
+// Windows, where a pipe cannot be waited on, the wait is in here: a stop
+// signal that comes while it waits ends it with -1 and errno EINTR.
+long ReadInput(int fd, char* buf, std::size_t size);
 // Runs start, which starts threads, so that SIGINT and SIGTERM reach only
 // the calling thread (on POSIX the threads inherit a mask that blocks them;
 // Windows runs its console handler on a thread of its own).
