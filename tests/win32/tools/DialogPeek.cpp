@@ -6,6 +6,13 @@
 //   DialogPeek where CAPTION ID   the control's centre on the screen: "X Y"
 //   DialogPeek box CAPTION        the text of the open box with that caption
 //   DialogPeek checked CAPTION ID "1" when the button ID is checked, else "0"
+//   DialogPeek time CAPTION ID TEXT [GAP]
+//                                 presses the button ID and prints the
+//                                 milliseconds from the start of the exchange
+//                                 (the button disabled) until a box showing
+//                                 TEXT opens (at most 30 s); with GAP, it
+//                                 first closes the open box and presses GAP
+//                                 milliseconds after it went
 //
 // The main window is the dialog with that caption that holds control 1001;
 // a box is one that does not. Exit status 1 when nothing is found.
@@ -64,6 +71,58 @@ std::string TextOf(HWND control) {
     return text;
 }
 
+double Seconds() {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER rate{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&rate);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(rate.QuadPart);
+}
+
+// Waits up to 30 s for done; false when it never came.
+template <typename Done>
+bool Await(const Done& done) {
+    for (const double start = Seconds(); Seconds() - start < 30; Sleep(2)) {
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// The time of a lookup or set exchange from its start to the box with the
+// text: the press is the button's command posted to the dialog, and the
+// exchange starts when the window disables the button. With gapMs, the open
+// box is closed first and the press comes gapMs after it went.
+int TimeToBox(HWND dialog, const char* caption, int id, const std::string& text, int gapMs) {
+    HWND old = FindDialog(caption, false);
+    if (gapMs >= 0 && old) {
+        PostMessageA(old, WM_COMMAND, IDOK, 0);
+        if (!Await([&] { return !IsWindow(old); })) {
+            std::fprintf(stderr, "the open box did not close\n");
+            return 1;
+        }
+        Sleep(static_cast<DWORD>(gapMs));
+    }
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    if (!Await([&] { return !IsWindowEnabled(button); })) {
+        std::fprintf(stderr, "the press started no exchange\n");
+        return 1;
+    }
+    const double start = Seconds();
+    const auto boxOpen = [&] {
+        HWND box = FindDialog(caption, false);
+        HWND label = box && (box != old || !IsWindow(old)) ? GetDlgItem(box, 0xFFFF) : nullptr;
+        return label && TextOf(label) == text;
+    };
+    if (!Await(boxOpen)) {
+        std::fprintf(stderr, "no box with the text opened\n");
+        return 1;
+    }
+    std::printf("%d\n", static_cast<int>((Seconds() - start) * 1000));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +152,9 @@ int main(int argc, char** argv) {
         std::printf("%d\n", SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
         return 0;
     }
+    if (what == "time" && argc >= 5)
+        return TimeToBox(dialog, argv[2], std::atoi(argv[3]), argv[4],
+                         argc > 5 ? std::atoi(argv[5]) : -1);
     if (what == "where") {
         RECT r{};
         GetWindowRect(control, &r);
