@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
 #include "net/CDeviceSocket.h"
 #include "net/ReplyReceiver.h"
-#include "platform/Application.h"
 #include "support/MemorySettings.h"
 #include "support/PrivateNetwork.h"
 

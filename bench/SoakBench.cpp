@@ -21,12 +21,12 @@
 #include <string>
 
 #include "flood/ResidentMemory.h"
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
-#include "platform/FileSettingsStore.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "app/CZerantApp.h"
-#include "platform/FileSettingsStore.h"
 #include "qt/QtHost.h"
+#include "system/posix/FileSettingsStore.h"
 
 extern char** environ;
 

@@ -85,6 +85,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     bool sawYes = false;
     bool sawNo = false;
     bool sawSsid = false;
+    bool sawSsidFile = false;
     bool sawBatchOption = false;
     std::string firstError;
     auto fail = [&](std::string message) {
@@ -106,6 +107,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     enum : int {
         kPort = 256,
         kSsid,
+        kSsidFile,
         kJson,
         kDebug,
         kDryRun,
@@ -125,6 +127,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
         {"yes", no_argument, nullptr, 'y'},
         {"no", no_argument, nullptr, 'n'},
         {"ssid", required_argument, nullptr, kSsid},
+        {"ssid-file", required_argument, nullptr, kSsidFile},
         {"port", required_argument, nullptr, kPort},
         {"interface", required_argument, nullptr, kInterface},
         {"all-interfaces", no_argument, nullptr, kAllInterfaces},
@@ -175,6 +178,14 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
             case kSsid:
                 sawSsid = true;
                 o.ssid = optarg;
+                break;
+            case kSsidFile:
+                sawSsidFile = true;
+                if (*optarg == '\0') {
+                    fail("--ssid-file needs a file name, or - for standard input");
+                } else {
+                    o.ssidFile = optarg;
+                }
                 break;
             case kPort: {
                 std::uint32_t port = 0;
@@ -264,10 +275,11 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (sawYes && sawNo) {
         parse.error = "--yes and --no exclude each other";
-    } else if (sawSsid && o.command != CliCommand::Set) {
-        parse.error = "--ssid belongs to the set command";
-    } else if (o.dryRun && o.command != CliCommand::Batch) {
-        parse.error = "--dry-run belongs to the batch command";
+    } else if (sawSsid && sawSsidFile) {
+        parse.error = "--ssid and --ssid-file exclude each other";
+    } else if ((sawSsid || sawSsidFile) && o.command != CliCommand::Set) {
+        parse.error =
+            std::string(sawSsid ? "--ssid" : "--ssid-file") + " belongs to the set command";
     } else if (sawBatchOption && o.command != CliCommand::Batch) {
         parse.error = "--jobs and --pace belong to the batch command";
     } else if (o.explain && o.command != CliCommand::Get) {
@@ -296,8 +308,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
 }
 
 std::string CliUsage() {
-    return R"(usage: zerant-cli get MAC [--explain] [options]
-       zerant-cli set MAC IP [--ssid SSID] [--yes | --no] [options]
+    return R"(usage: zerant-cli get MAC [--explain] [--dry-run] [options]
+       zerant-cli set MAC IP [--ssid SSID | --ssid-file FILE] [--dry-run]
+                        [--yes | --no] [options]
        zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
                         [options]
 
@@ -319,7 +332,12 @@ MAC is 6 or 12 hexadecimal digits, or six pairs with any separators
 dotted IPv4 address of at most 15 characters. An SSID holds no line break.
 
 Options:
-  --ssid SSID    (set) the SSID to set after the address
+  --ssid SSID    (set) the SSID to set after the address; other users of
+                 this machine can read a command line while it runs
+  --ssid-file FILE
+                 (set) read that SSID from FILE instead ("-": standard
+                 input), where no process list shows it; one line end at the
+                 end of the file is dropped, an empty file sets no SSID
   -y, --yes      answer Yes when the device reports another address than IP
   -n, --no       answer No to that question
                  (without either, the question is asked on the terminal when
@@ -329,7 +347,11 @@ Options:
                  route, whether anything came back, and the other interfaces
                  the device could be on (also after "Device does not answer"
                  when standard error is a terminal)
-  --dry-run      (batch) check every row and send nothing
+  --dry-run      check the input as the command would and send no SET
+                 request: batch checks every row and sends nothing, set
+                 checks MAC, IP and SSID, then only looks the device up and
+                 prints the address it reports (result checked), get is
+                 unchanged (a lookup changes nothing)
   --jobs N       (batch) run up to N rows at once, 1 to 64 (default 16), each
                  on an endpoint of its own with the window's own requests and
                  time-outs; results keep the file's order; 1 runs the rows
@@ -375,8 +397,9 @@ Exit status:
            std::string(ExchangeMessages::kInvalidMacId) + ", " +
            ExchangeMessages::kInvalidIpAddress + ",\n     " + ExchangeMessages::kSsidTooLong +
            R"(, an argument longer than its entry takes, an SSID with a
-     line break, a FILE that cannot be read, has no valid header or is past
-     the limits)
+     line break, an --ssid-file that cannot be read or holds more than 4096
+     bytes, a FILE that cannot be read, has no valid header or is past the
+     limits)
   3  the device does not answer (any time-out)
   4  the device refused the SSID, or the question was answered No
   5  (batch) at least one row was skipped or failed

@@ -7,8 +7,8 @@
 
 // The command line of zerant-cli:
 //
-//   zerant-cli get MAC
-//   zerant-cli set MAC IP [--ssid SSID] [--yes | --no]
+//   zerant-cli get MAC [--dry-run]
+//   zerant-cli set MAC IP [--ssid SSID | --ssid-file FILE] [--dry-run] [--yes | --no]
 //   zerant-cli batch FILE [--dry-run] [--yes | --no] [--jobs N] [--pace MS]
 //   options for every command: --json --port N --interface NAME|ADDRESS
 //     --all-interfaces --debug --help --version; get also takes --explain
@@ -27,7 +27,8 @@ struct CliOptions {
     CliCommand command = CliCommand::None;
     std::string mac;
     std::string ip;
-    std::string ssid;  // empty: no SSID is set
+    std::string ssid;      // empty: no SSID is set
+    std::string ssidFile;  // --ssid-file: where the SSID is read from ("-": standard input)
     std::string file;
     bool dryRun = false;
     bool json = false;

@@ -9,11 +9,12 @@
 #include "JsonWriter.h"
 #include "LookupExplanation.h"
 #include "ResultRecord.h"
+#include "SsidFile.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
 #include "net/CDeviceSocket.h"
-#include "platform/NetworkInterfaces.h"
+#include "system/NetworkInterfaces.h"
 
 namespace {
 
@@ -52,8 +53,13 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     WindowSession session(options, err);
     ExchangeOutcome outcome;
     const bool opened = session.Run([&] {
-        outcome =
-            set ? session.Set(options.mac, options.ip, options.ssid) : session.Lookup(options.mac);
+        if (!set) {
+            outcome = session.Lookup(options.mac);
+        } else if (options.dryRun) {
+            outcome = session.CheckSet(options.mac, options.ip, options.ssid);
+        } else {
+            outcome = session.Set(options.mac, options.ip, options.ssid);
+        }
     });
     if (!opened) {
         outcome.result = ExchangeResult::Error;
@@ -62,7 +68,8 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     }
     if (options.json) {
         out << ResultJson(RecordOf(set ? "set" : "get", outcome, options.ip, options.ssid)) << '\n';
-    } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused) {
+    } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused ||
+               outcome.result == ExchangeResult::Checked) {
         out << outcome.ip << '\n';
         if (set && !outcome.verdict.empty())
             out << outcome.verdict << '\n';
@@ -104,7 +111,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             << "Try 'zerant-cli --help' for more information.\n";
         return kExitUsage;
     }
-    const CliOptions& options = parse.options;
+    CliOptions options = parse.options;
     if (options.help) {
         out << CliUsage();
         return kExitOk;
@@ -116,6 +123,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (const std::string refusal = InterfaceRefusal(options); !refusal.empty()) {
         err << "zerant-cli: " << TerminalText(refusal) << '\n';
         return kExitUsage;
+    }
+    if (!options.ssidFile.empty()) {
+        if (const std::string problem = ReadSsidFile(options.ssidFile, options.ssid);
+            !problem.empty()) {
+            err << "zerant-cli: " << TerminalText(problem) << '\n';
+            return kExitUsage;
+        }
     }
     if (options.command == CliCommand::Batch)
         return RunBatch(options, out, err);

@@ -3,7 +3,7 @@
 // What one exchange of the window came to, as the command line reports it.
 enum class ExchangeResult {
     Ok,
-    Checked,       // (batch --dry-run) the row is usable; nothing was sent
+    Checked,       // (--dry-run) the input is usable; nothing but set's lookup was sent
     InvalidInput,  // refused input: nothing was sent
     NoAnswer,      // a time-out of the exchange or of one of its steps
     SendFailed,    // a request could not be sent, and nothing answered

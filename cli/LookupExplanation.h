@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NetworkInterfaces.h"
+#include "system/NetworkInterfaces.h"
 
 // What a lookup did and saw, as the endpoint recorded it.
 struct LookupRecord {

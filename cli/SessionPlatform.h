@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 // What the command line needs of the system beyond the core, with a POSIX
 // and a Windows implementation.

@@ -11,7 +11,7 @@
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 
@@ -193,8 +193,13 @@ bool WindowSession::TypeEntry(int id, const std::string& text, const char* what,
     return false;
 }
 
-ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const std::string& ip,
+ExchangeOutcome WindowSession::CheckSet(const std::string& mac, const std::string& ip,
                                         const std::string& ssid) {
+    return Exchange(true, mac, ip, ssid, true);
+}
+
+ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const std::string& ip,
+                                        const std::string& ssid, bool checkOnly) {
     ExchangeOutcome outcome;
     m_boxes.clear();
     m_declined = false;
@@ -227,6 +232,24 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     if (!m_dlg->IsItemEnabled(IDC_ACTION)) {
         outcome.result = ExchangeResult::Error;
         outcome.message = "the window is still busy with an earlier exchange";
+        return outcome;
+    }
+    if (checkOnly) {
+        // The action button's own checks and boxes, without its requests;
+        // then only the lookup goes out.
+        m_inExchange = true;
+        m_dlg->ExchangeData(true);
+        const bool usable = m_dlg->CheckEntries();
+        m_inExchange = false;
+        if (!usable) {
+            Classify(outcome, set, false);
+            return outcome;
+        }
+        outcome = Exchange(false, mac, {}, {});
+        if (outcome.result == ExchangeResult::Ok) {
+            outcome.result = ExchangeResult::Checked;
+            outcome.message = "not sent";
+        }
         return outcome;
     }
 

@@ -13,7 +13,7 @@
 #include "TerminalQuestion.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 class CZerantDlg;
 
@@ -55,6 +55,12 @@ public:
     // answered by alone (SET IP, its readback and SET SSID).
     ExchangeOutcome Lookup(const std::string& mac);
     ExchangeOutcome Set(const std::string& mac, const std::string& ip, const std::string& ssid);
+    // A set exchange that stops before its first SET request (set --dry-run):
+    // the entries are typed and checked as the action button checks them,
+    // then the device is looked up. Result Checked, with the address the
+    // device reports now; refused input sends nothing at all.
+    ExchangeOutcome CheckSet(const std::string& mac, const std::string& ip,
+                             const std::string& ssid);
 
     // Hooks for a batch that runs several sessions at once; unset, a session
     // runs on its own. beforeAction is called right before the action button
@@ -80,7 +86,7 @@ public:
 
 private:
     ExchangeOutcome Exchange(bool set, const std::string& mac, const std::string& ip,
-                             const std::string& ssid);
+                             const std::string& ssid, bool checkOnly = false);
     bool TypeEntry(int id, const std::string& text, const char* what, ExchangeOutcome& outcome);
     void PrintSettingsNotes(const CZerantDlg& dlg) const;
     // The name of the interface that the last reply came in by; empty when unknown.

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
 #include "support/MemorySettings.h"

@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
 #include "support/MemorySettings.h"
 #include "support/PrivateNetwork.h"
 #include "support/ReplyDatagram.h"

@@ -15,6 +15,8 @@
 //   the first section of the name, the first line of a value name, decimal
 //   or 0x hexadecimal numbers that fit 32 bits; a file holding a NUL byte
 //   opens nothing.
+// - The format's scanner finds the same, whatever pieces the bytes come in
+//   (the store reads in chunks, so a mark, a CRLF or a line may be split).
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -33,7 +35,8 @@
 #include <system_error>
 
 #include "FuzzCheck.h"
-#include "platform/FileSettingsStore.h"
+#include "system/SettingsFileScanner.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace {
 
@@ -161,6 +164,36 @@ Reading Read(std::string_view file, std::string_view section, std::string_view n
     return reading;
 }
 
+// The scanner fed the whole content at once and in pieces of 1 to 7 bytes
+// (sizes taken from the content): both finish the same, and as the plain
+// reading says.
+void CheckScannerPieces(std::string_view content, const char* name) {
+    SettingsFileScanner whole(kPath.section, name);
+    whole.Feed(content);
+    const SettingsFileScan once = whole.Finish();
+    SettingsFileScanner pieces(kPath.section, name);
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t size = 1 + static_cast<unsigned char>(content[at]) % 7;
+        const std::string_view piece = content.substr(at, size);
+        at += piece.size();
+        if (!pieces.Feed(piece))
+            break;
+    }
+    const SettingsFileScan split = pieces.Finish();
+    FUZZ_CHECK(split.text == once.text);
+    FUZZ_CHECK(split.found == once.found);
+    FUZZ_CHECK(split.value == once.value);
+    FUZZ_CHECK(split.valueLine == once.valueLine);
+    FUZZ_CHECK(split.endsWithNewline == once.endsWithNewline);
+    if (!once.text)
+        return;
+    const Reading plain = Read(content, kPath.section, name);
+    FUZZ_CHECK(once.found == plain.found);
+    const std::optional<std::uint32_t> number =
+        once.value ? ParseSettingsDword(*once.value) : std::nullopt;
+    FUZZ_CHECK(number == plain.value);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -177,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = FilePath();
     WriteFile(path, content);
     const bool text = content.find('\0') == std::string_view::npos;
+    CheckScannerPieces(content, "UDP_PORT");
 
     FileSettingsStore store(Root());
     const SettingsOpen before = store.OpenSection(kPath);

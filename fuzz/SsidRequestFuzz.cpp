@@ -22,8 +22,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
 #include "protocol/CDevicePacket.h"
 #include "support/MemorySettings.h"
 

@@ -15,6 +15,7 @@ packages=(
     tshark
     desktop-file-utils appstream man-db
     git  # ansible-test sanity (tests/ansible) lists the files from a git index
+    python3-voluptuous  # the module documentation validator, run offline (tests/ansible)
 )
 # Installed without their recommended packages: ansible-core alone recommends
 # Debian's collections bundle of about 250 MB, which nothing here uses.
@@ -42,9 +43,9 @@ $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
 # ask, and the answer is no (the tests capture inside their own namespaces).
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
 if [ "${#missing[@]}" -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
 if [ "${#missing_lean[@]}" -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
         --no-install-recommends "${missing_lean[@]}"
 fi

@@ -49,10 +49,13 @@ if [ "${1:-}" = "--no-run" ]; then run=0; fi
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
           googletest wine wine64 fonts-wine xvfb xauth xdotool x11-apps imagemagick
           nsis icoutils)
+# Installing goes through sudo for a user who is not root, as install-deps.sh does.
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 # Running the 32-bit program needs Wine's 32-bit loader from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-    apt-get -o DPkg::Lock::Timeout=600 update -q
+    $sudo dpkg --add-architecture i386
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
 fi
 packages+=(wine32:i386)
 missing=()
@@ -61,8 +64,8 @@ for p in "${packages[@]}"; do
 done
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    apt-get -o DPkg::Lock::Timeout=600 update -q
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
 
 # The end-to-end run needs the Linux device emulator and flood sender.

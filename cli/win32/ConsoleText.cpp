@@ -4,10 +4,10 @@
 #include <array>
 #include <iostream>
 
-#include "platform/win32/WideText.h"
+#include "system/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
     std::vector<std::string> args;

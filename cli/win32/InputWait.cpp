@@ -10,7 +10,7 @@
 #include "SessionPlatform.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 // The Windows twins of the POSIX wait and read. Windows has no wait that a
 // console's Ctrl+C ends (its handler runs on a thread of its own), a read

@@ -4,9 +4,9 @@
 #include <csignal>
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
-// The Windows twin of ../Interrupt.cpp. Windows has no SIGINT to catch from
+// The Windows twin of ../posix/Interrupt.cpp. Windows has no SIGINT to catch from
 // a console and no SIGPIPE at all (a write to a closed pipe simply fails):
 // Ctrl+C and Ctrl+Break reach a console handler, which runs on a thread of
 // its own, and are noted as SIGINT, so that the run reports them as on

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "platform/win32/RegistrySettingsStore.h"
-#include "platform/win32/WideText.h"
+#include "system/win32/RegistrySettingsStore.h"
+#include "system/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 bool StdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;

@@ -4,13 +4,13 @@
 
 #include "Interrupt.h"
 #include "TerminalConversation.h"
-#include "platform/win32/RegistrySettingsStore.h"
+#include "system/win32/RegistrySettingsStore.h"
 #include "win32/ConsoleText.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
-// The Windows twin of ../TerminalQuestion.cpp: the question goes to the
+// The Windows twin of ../posix/TerminalQuestion.cpp: the question goes to the
 // console itself (CONOUT$) and the answer comes from it (CONIN$), whatever
 // standard input and output are.
 

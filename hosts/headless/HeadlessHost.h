@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 // A host without a window system. Controls are records; boxes are a callback
 // that a test scripts (it may deliver ticks and datagrams while the box is

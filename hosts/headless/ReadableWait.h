@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 // Waits up to timeoutMs (0: not at all) for any of the sockets to become
 // readable or report an error, and gives those that did, in the order given.

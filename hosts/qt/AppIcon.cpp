@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include "platform/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 // The icons are compiled into this static library; the linker would drop
 // their registration unless something refers to it.

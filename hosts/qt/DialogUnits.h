@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QRect>
 
-#include "platform/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 // Converts dialog units of a template's font into pixels: a horizontal unit
 // is a quarter of the font's average character width (over the Latin

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/DialogTemplate.h"
-#include "platform/Host.h"
+#include "framework/DialogTemplate.h"
+#include "framework/Host.h"
 
 QString HelpLocator::FindPage(const std::string& helpPath) const {
     const QFileInfo help(QString::fromStdString(helpPath));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
-#include "platform/Host.h"
+#include "framework/DialogTemplate.h"
+#include "framework/Host.h"
 
 class ByteLimitValidator;
 class QButtonGroup;

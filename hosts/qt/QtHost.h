@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 class HelpOpener;
 class QSocketNotifier;

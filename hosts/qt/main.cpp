@@ -1,9 +1,9 @@
 #include <QApplication>
 
 #include "app/CZerantApp.h"
-#include "platform/FileSettingsStore.h"
 #include "qt/CommandLine.h"
 #include "qt/QtHost.h"
+#include "system/posix/FileSettingsStore.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer before any window system is touched, so

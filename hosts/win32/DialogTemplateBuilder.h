@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 // Lays out a dialog template as the in-memory DLGTEMPLATE that
 // CreateDialogIndirectParam reads: the header, no menu (the host attaches

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 // clang-format off
 #include <shellapi.h>  // ShellExecuteA, which WIN32_LEAN_AND_MEAN leaves out
 // clang-format on

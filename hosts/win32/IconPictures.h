@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 struct HICON__;
 

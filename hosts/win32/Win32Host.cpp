@@ -8,7 +8,7 @@
 #include "win32/IconPictures.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 namespace {
 

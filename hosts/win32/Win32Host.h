@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 // The Windows host: dialogs realised from the templates as real Win32
 // dialogs (an in-memory DLGTEMPLATE), their menu bar built from the menu

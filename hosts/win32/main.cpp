@@ -1,9 +1,9 @@
 #include "app/CZerantApp.h"
-#include "platform/win32/RegistrySettingsStore.h"
+#include "system/win32/RegistrySettingsStore.h"
 #include "win32/Win32Host.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char path[MAX_PATH + 1] = "";

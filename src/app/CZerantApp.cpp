@@ -1,7 +1,7 @@
 #include "app/CZerantApp.h"
 
 #include "app/StartupSettings.h"
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

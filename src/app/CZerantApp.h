@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/Application.h"
 #include "net/EndpointSettings.h"
-#include "platform/Application.h"
 
 class CZerantDlg;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/EndpointSettings.h"
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 // The two readings of the settings store: the start-up's here, the
 // endpoint's (ReadEndpointSettings) with the endpoint.

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "exchange/ExchangeMessages.h"
-#include "platform/Application.h"
-#include "platform/AsciiCase.h"
+#include "framework/Application.h"
+#include "system/AsciiCase.h"
 #include "ui/CZerantDlg.h"
 
 namespace {
@@ -59,16 +59,34 @@ void MulticastAndAwait(CZerantDlg& dlg) {
 
 }  // namespace
 
+bool CZerantDlg::CheckEntries() {
+    // Both functions begin with the MAC text.
+    if (!ValidateMacId()) {
+        MessageBox(kInvalidMacId, kInputErrorCaption);
+        return false;
+    }
+    if (m_bGetMode != 0)
+        return true;
+    if (!ValidateIpAddress()) {
+        MessageBox(kInvalidIpAddress, kInputErrorCaption);
+        return false;
+    }
+    // A SET SSID request that would not fit the request half cannot be built:
+    // refuse the whole exchange before anything is sent.
+    if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
+        MessageBox(kSsidTooLong, kInputErrorCaption);
+        return false;
+    }
+    return true;
+}
+
 void CZerantDlg::OnAction() {
     m_strSourceMac = kZeroMac;
     ExchangeData(true);
     m_packet.SetSourceMac(m_strSourceMac);
 
-    // Both functions begin with the MAC text.
-    if (!ValidateMacId()) {
-        MessageBox(kInvalidMacId, kInputErrorCaption);
+    if (!CheckEntries())
         return;
-    }
     if (m_bGetMode != 0) {
         m_nTimeoutTicks = kLookupTimeoutTicks;
         m_nState = kLookup;
@@ -77,16 +95,6 @@ void CZerantDlg::OnAction() {
     }
 
     m_packet.SetDeviceMac(m_strMacId);
-    if (!ValidateIpAddress()) {
-        MessageBox(kInvalidIpAddress, kInputErrorCaption);
-        return;
-    }
-    // A SET SSID request that would not fit the request half cannot be built:
-    // refuse the whole exchange before anything is sent.
-    if (!m_strSsid.empty() && !CDevicePacket::SsidFits(m_strSsid)) {
-        MessageBox(kSsidTooLong, kInputErrorCaption);
-        return;
-    }
     m_nSetPhase = kSetIpPhase;
     m_nTimeoutTicks = kSetTimeoutTicks;
     m_packet.SetIpText(m_strIpAddress);

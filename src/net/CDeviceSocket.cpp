@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/Application.h"
+#include "framework/Host.h"
 #include "net/EndpointSettings.h"
 #include "net/ReplyReceiver.h"
-#include "platform/Application.h"
-#include "platform/Host.h"
-#include "platform/NetworkInterfaces.h"
-#include "platform/SettingsStore.h"
+#include "system/NetworkInterfaces.h"
+#include "system/SettingsStore.h"
 
 namespace {
 

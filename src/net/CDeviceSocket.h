@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/EndpointSettings.h"
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 
 class Application;
 class ReplyReceiver;

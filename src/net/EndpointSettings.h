@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 // Where the settings live: "Velmora Systems"/<application key>/"1.01.013".
 inline constexpr const char* kSettingsCompany = "Velmora Systems";

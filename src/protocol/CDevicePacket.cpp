@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/Application.h"
+#include "framework/Application.h"
 
 namespace {
 

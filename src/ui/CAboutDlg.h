@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Dialog.h"
+#include "framework/Dialog.h"
 
 // The About box (dialog 100): no members, no handlers of its own.
 class CAboutDlg : public Dialog {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/Dialog.h"
 #include "net/CDeviceSocket.h"
 #include "net/ReplyReceiver.h"
-#include "platform/Dialog.h"
 #include "protocol/CDevicePacket.h"
 
 // The main window (dialog 102). It owns the message workspace, the endpoint,
@@ -32,7 +32,10 @@ public:
     void OnSetParamsMode();
     void OnHelpContents();
 
-    // Exchange controller.
+    // Exchange controller. CheckEntries makes the checks of the action
+    // button on the member texts, showing the Input Error box of a refusal;
+    // true when the exchange would start.
+    bool CheckEntries();
     void OnAction();
     void OnTimerTick();
     void OnReceiveReply() override;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/DialogTemplate.h"
-#include "platform/FrameworkStrings.h"
+#include "framework/DialogTemplate.h"
+#include "framework/FrameworkStrings.h"
 
 // Resource ids: dialogs, controls, menu commands, icon and strings.
 enum : int {

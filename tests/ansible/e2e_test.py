@@ -18,15 +18,56 @@ import shlex
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 FAILURES = []
+# The stdout callback that prints every task's result as JSON: the test's own,
+# so that ansible-core alone runs it.
+CALLBACKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'callback_plugins')
 
 
 def check(condition, what, detail=''):
     if not condition:
         FAILURES.append('%s%s' % (what, (': %s' % detail) if detail else ''))
         print('FAIL: %s' % FAILURES[-1], file=sys.stderr)
+
+
+class CommandLineWatch:
+    """Reads every process's /proc/PID/cmdline over and over while it runs, as
+    any other user of the machine could: whether a secret showed on one, and
+    whether a zerant-cli process with the given first argument was seen at all
+    (so that the reading did overlap the exchange)."""
+
+    def __init__(self, secret, command):
+        self.secret, self.command = secret.encode(), command.encode()
+        self.leaks, self.saw_cli, self._stop = [], False, threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def _watch(self):
+        while not self._stop.is_set():
+            for pid in os.listdir('/proc'):
+                if not pid.isdigit():
+                    continue
+                try:
+                    with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                        argv = f.read().split(b'\0')
+                except OSError:
+                    continue
+                if any(self.secret in arg for arg in argv):
+                    leak = b' '.join(argv).decode(errors='replace')
+                    if leak not in self.leaks:
+                        self.leaks.append(leak)
+                if argv[0].endswith(b'zerant-cli') and self.command in argv[1:2]:
+                    self.saw_cli = True
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
 
 
 class Emulator:
@@ -77,6 +118,7 @@ class Ansible:
         os.makedirs(os.path.join(work, 'tmp'), exist_ok=True)
         os.makedirs(home, exist_ok=True)
         config = os.path.join(work, 'ansible.cfg')
+        self.vars_file = os.path.join(work, 'extra-vars.json')
         open(config, 'w').close()
         self.env.update(HOME=home, ANSIBLE_HOME=os.path.join(home, '.ansible'),
                         ANSIBLE_LOCAL_TEMP=os.path.join(work, 'tmp'),
@@ -86,6 +128,7 @@ class Ansible:
                         ANSIBLE_RETRY_FILES_ENABLED='0', ANSIBLE_LOCALHOST_WARNING='0',
                         ANSIBLE_INVENTORY_UNPARSED_WARNING='0',
                         ANSIBLE_PYTHON_INTERPRETER='/usr/bin/python3',
+                        ANSIBLE_CALLBACK_PLUGINS=CALLBACKS,
                         XDG_CONFIG_HOME=os.path.join(work, 'config'))
         subprocess.run(['ansible-galaxy', 'collection', 'build', '--force', '--output-path', work,
                         collection], env=self.env, check=True, stdout=subprocess.DEVNULL)
@@ -94,15 +137,25 @@ class Ansible:
                         os.path.join(work, 'collections'), tarball], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
 
-    def play(self, playbook, extra_vars=None, args=(), callback='json'):
+    def doc(self, module):
+        """ansible-doc --json of a module of the collection."""
+        run = subprocess.run(['ansible-doc', '--json', 'zerant.provision.' + module], env=self.env,
+                             capture_output=True, text=True, check=True)
+        return json.loads(run.stdout)['zerant.provision.' + module]
+
+    def play(self, playbook, extra_vars=None, args=(), callback='task_results'):
         """Runs a playbook; returns (exit code, stdout, results by task name and host)."""
         env = dict(self.env, ANSIBLE_STDOUT_CALLBACK=callback)
         argv = ['ansible-playbook', playbook] + list(args)
         if extra_vars:
-            argv += ['-e', json.dumps(extra_vars)]
+            # From a file: a command line, which every user can read, holds
+            # no SSID of the test's either.
+            with open(self.vars_file, 'w') as f:
+                json.dump(extra_vars, f)
+            argv += ['-e', '@' + self.vars_file]
         run = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=300)
         results = {}
-        if callback == 'json':
+        if callback == 'task_results':
             try:
                 out = json.loads(run.stdout)
             except ValueError:
@@ -120,10 +173,11 @@ def device_cases(ansible, a, cli, sim, work):
     emulator = Emulator(sim, os.path.join(work, 'device.log'),
                         ['00-40-96-0a-0b-0c=10.0.0.7'])
 
-    def run(check_mode=False, **options):
+    def run(check_mode=False, diff=False, **options):
         emulator.clear()
         rc, out, results = ansible.play(playbook, dict(cli=cli, **options),
-                                        ['--check'] if check_mode else [])
+                                        (['--check'] if check_mode else [])
+                                        + (['--diff'] if diff else []))
         return rc, out, results[('Set the device', 'localhost')], emulator.datagrams()
 
     try:
@@ -177,6 +231,58 @@ def device_cases(ansible, a, cli, sim, work):
         rc, _, r, sent = run(mac='zz', ip='10.0.0.50')
         check(rc != 0 and r.get('msg') == 'Invalid MAC ID' and sent == [],
               'a bad MAC fails with the window\'s message and sends nothing', (r, sent))
+
+        # Input that zerant-cli refuses: the task fails, in check mode as in a
+        # real run, with nothing sent and nothing changed.
+        refused = [
+            (dict(ip='1.2.3.4; rm -rf /'),
+             'the IP address "1.2.3.4; rm -rf /" is longer than the 15 characters its entry takes'),
+            (dict(ip='10.0.0.42', ssid='Zq7Office\nNet'),
+             'the SSID holds a line break or a NUL character, which no entry of the window can '
+             'hold'),
+            (dict(ip='1.2.3'), 'Invalid IP Address'),
+        ]
+        for options, message in refused:
+            for check_mode in (True, False):
+                rc, out, r, sent = run(check_mode=check_mode, mac='0a0b0c', **options)
+                check(rc != 0 and r.get('failed') is True and r.get('changed') is False
+                      and r.get('msg') == message and sent == [] and r.get('sent') == [],
+                      'refused input fails unchanged with nothing sent (%s, check mode %s)'
+                      % (options, check_mode), (r, sent))
+                check('Zq7Office' not in out, 'a refused SSID stays out of the output')
+
+        # --diff: the address before and after, and that an SSID is sent,
+        # never the SSID.
+        expected = dict(before='ip: 10.0.0.42\n', after='ip: 10.0.0.43\nssid: sent (not shown)\n')
+        for check_mode in (True, False):
+            rc, out, r, sent = run(check_mode=check_mode, mac='0a0b0c', ip='10.0.0.43',
+                                   ssid='Zq7OfficeNet', diff=True)
+            diff = r.get('diff') or {}
+            check(rc == 0 and r.get('changed') is True
+                  and dict(before=diff.get('before'), after=diff.get('after')) == expected,
+                  'diff shows the address and the SSID step (check mode %s)' % check_mode, r)
+            check(sent == (['lookup'] if check_mode else ['lookup', 'SET IP', 'lookup', 'SET SSID']),
+                  'a diff run sends what its mode sends (check mode %s)' % check_mode, sent)
+            check('Zq7OfficeNet' not in out, 'the SSID stays out of the diff')
+        rc, _, r, sent = run(mac='0a0b0c', ip='10.0.0.43', diff=True)
+        diff = r.get('diff') or {}
+        check(rc == 0 and r.get('changed') is False
+              and diff.get('before') == diff.get('after') == 'ip: 10.0.0.43\n',
+              'an unchanged device shows no difference', r)
+    finally:
+        emulator.stop()
+
+    # No command line shows the SSID while the exchange runs: the emulator
+    # answers late, so that the set exchange lasts while /proc is read.
+    emulator = Emulator(sim, os.path.join(work, 'slow.log'), ['00-40-96-0a-0b-0c=10.0.0.70'],
+                        ['--delay-ms', '300'])
+    try:
+        with CommandLineWatch('Zq7HiddenNet', 'set') as watch:
+            rc, _, r, sent = run(mac='0a0b0c', ip='10.0.0.71', ssid='Zq7HiddenNet')
+        check(rc == 0 and r.get('ssid_result') == 'SSID was successfully set'
+              and sent[-1:] == ['SET SSID'], 'the SSID is set through standard input', (r, sent))
+        check(watch.saw_cli, 'the process list was read while zerant-cli set ran')
+        check(not watch.leaks, 'no command line shows the SSID', watch.leaks)
     finally:
         emulator.stop()
 
@@ -215,10 +321,14 @@ def batch_cases(ansible, a, cli, sim, work):
                         ['00-40-96-0a-0b-0c=10.0.1.7', '00-40-96-0a-0b-0d=10.0.1.8'], ['--keep-ip'])
     has_jobs = '--jobs' in subprocess.run([cli, '--help'], capture_output=True, text=True).stdout
 
-    def run(check_mode=False, **options):
+    def run(check_mode=False, diff=False, **options):
         emulator.clear()
-        rc, out, results = ansible.play(playbook, dict(cli=cli, list=rows, **options),
-                                        ['--check'] if check_mode else [])
+        extra = dict(cli=cli, list=rows)
+        extra.update(options)
+        rc, out, results = ansible.play(playbook, dict((k, v) for k, v in extra.items()
+                                                       if v is not None),
+                                        (['--check'] if check_mode else [])
+                                        + (['--diff'] if diff else []))
         return rc, out, results[('Run the list', 'localhost')], emulator.datagrams()
 
     def results_of(r):
@@ -240,7 +350,7 @@ def batch_cases(ansible, a, cli, sim, work):
 
         rc, _, r, _ = run(tolerate=True, jobs=2)
         check(rc == 0 and not r.get('failed') and results_of(r) == expected
-              and r.get('summary') == dict(rows=4, ok=1, failed=2, skipped=1),
+              and r.get('summary') == dict(rows=4, ok=1, checked=0, failed=2, skipped=1),
               'tolerate_failures returns the rows without failing', r)
         if has_jobs:
             check(r.get('jobs') == 2, '--jobs is passed to a zerant-cli that has it', r)
@@ -257,6 +367,63 @@ def batch_cases(ansible, a, cli, sim, work):
         rc, _, r, sent = run(check_mode=True, tolerate=True)
         check(rc == 0 and r.get('changed') is True and sent == [],
               'check mode checks the list and sends nothing', (r, sent))
+
+        # Check mode fails as a real run would: on the skipped row alone.
+        rc, _, r, sent = run(check_mode=True)
+        check(rc != 0 and r.get('summary') == dict(rows=4, ok=0, checked=3, failed=0, skipped=1)
+              and r.get('msg', '').startswith('4 rows: 0 ok, 3 checked, 0 failed, 1 skipped '
+                                              '(check mode: nothing sent); line 5 ')
+              and sent == [], 'check mode fails on the row a real run skips', (r, sent))
+
+        # A valid list passes check mode, given as content: no file needed.
+        valid = ''.join(open(rows).readlines()[:4])
+        for diff in (False, True):
+            rc, out, r, sent = run(check_mode=True, list=None, rows=valid, diff=diff)
+            check(rc == 0 and not r.get('failed') and r.get('changed') is True
+                  and results_of(r) == {2: 'checked', 3: 'checked', 4: 'checked'}
+                  and r.get('msg') == '3 rows: 0 ok, 3 checked, 0 failed, 0 skipped '
+                                      '(check mode: nothing sent)' and sent == [],
+                  'check mode passes a valid list and sends nothing (diff %s)' % diff, (r, sent))
+            check('Zq7OfficeNet' not in out, 'the content stays out of the output')
+        check((r.get('diff') or {}).get('after') ==
+              'line 2 00-40-96-0a-0b-0c: ip: 10.0.1.7, ssid: sent (not shown)\n'
+              'line 3 00-40-96-0a-0b-0e: ip: 10.0.1.9\n'
+              'line 4 00-40-96-0a-0b-0d: ip: 10.0.1.61\n',
+              'a check mode diff shows each row\'s address and SSID step, not the SSID', r)
+
+        # A real run of content: the rows on standard input, no SSID on any
+        # command line; the rows carry the keys the documentation names.
+        with CommandLineWatch('Zq7OfficeNet', 'batch') as watch:
+            rc, out, r, sent = run(list=None, rows=valid, tolerate=True, diff=True)
+        check(rc == 0 and results_of(r) == {2: 'ok', 3: 'no-answer', 4: 'declined'}
+              and sent.count('SET SSID') == 1, 'content runs the rows like a file', (r, sent))
+        check(watch.saw_cli and not watch.leaks,
+              'no command line shows the SSIDs of a list given as content', watch.leaks)
+        check('line 3 00-40-96-0a-0b-0e: ip: 10.0.1.9 (no-answer)\n'
+              in (r.get('diff') or {}).get('after', ''), 'a diff tells a row that failed', r)
+        documented = set(ansible.doc('zerant_batch')['return']['rows']['contains'])
+        check(all(set(row) == documented for row in r.get('rows', [])),
+              'each row holds exactly the documented keys', (documented, r.get('rows')))
+    finally:
+        emulator.stop()
+
+
+def group_defaults(ansible, a, cli, sim, work):
+    """module_defaults through group/zerant.provision.zerant: cli, port and
+    interface reach both modules, which name none of them (the emulator is
+    on another port than the default, so a lookup without it goes unanswered)."""
+    emulator = Emulator(sim, os.path.join(work, 'defaults.log'),
+                        ['00-40-96-0a-0b-0c=10.0.2.7'], ['--port', '3000'])
+    try:
+        rc, out, results = ansible.play(os.path.join(a.playbooks, 'defaults.yml'),
+                                        dict(cli=cli, port=3000, mac='0a0b0c', ip='10.0.2.8',
+                                             rows='mac,ip\n00-40-96-0a-0b-0c,10.0.2.9\n'))
+        device = results.get(('Set the device', 'localhost'), {})
+        batch = results.get(('Run the list', 'localhost'), {})
+        check(rc == 0 and device.get('ip') == '10.0.2.8' and batch.get('summary', {}).get('ok') == 1,
+              'module_defaults through the group reach both modules', (device, batch, out))
+        check(emulator.datagrams() == ['lookup', 'SET IP', 'lookup', 'SET IP', 'lookup'],
+              'both tasks reached the emulator on its port', emulator.datagrams())
     finally:
         emulator.stop()
 
@@ -289,12 +456,21 @@ def two_sites(ansible, a, cli, sim, work):
             with open(os.path.join(d, 'devices.csv'), 'w') as f:
                 f.write(lists[site])
             hosts[site] = dict(zerant_list=os.path.join(d, 'devices.csv'), zerant_cli=wrapper,
-                               zerant_remote_list=os.path.join(d, 'on-host.csv'),
                                ansible_connection='local')
         inventory = os.path.join(work, 'sites.json')
         with open(inventory, 'w') as f:
             json.dump({'all': {'children': {'sites': {'hosts': hosts}}}}, f)
         playbook = os.path.join(a.collection, 'examples', 'provision-sites.yml')
+
+        # Check mode on a first run: every row checks, nothing is sent and no
+        # report is written.
+        reports = os.path.join(work, 'reports-check')
+        rc, out, _ = ansible.play(playbook, dict(zerant_report_dir=reports), ['-i', inventory, '--check'],
+                                  callback='default')
+        check(rc == 0 and not os.path.exists(reports), 'the example passes check mode', out)
+        for site, emulator in emulators.items():
+            check(emulator.datagrams() == [], '%s: check mode sends nothing' % site,
+                  emulator.datagrams())
 
         for fmt in ('json', 'csv'):
             reports = os.path.join(work, 'reports-' + fmt)
@@ -338,7 +514,7 @@ def main():
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
     ansible = Ansible(a.work, a.collection)
-    for case in (device_cases, batch_cases, two_sites):
+    for case in (device_cases, batch_cases, group_defaults, two_sites):
         started = time.monotonic()
         case(ansible, a, a.cli, a.sim, a.work)
         print('%s: %.1f s' % (case.__name__, time.monotonic() - started))

@@ -14,10 +14,10 @@
 
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/AsyncSocket.h"
-#include "platform/FileSettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "system/AsyncSocket.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

@@ -25,15 +25,17 @@ TEST(CliCompletion, CommandsOptionsAndFiles) {
         {{"zerant-cli", ""}, "get set batch"},
         {{"zerant-cli", "--json", "s"}, "set"},
         {{"zerant-cli", "set", "0a0b0c", "--"},
-         "--ssid --yes --no --json --port --interface --all-interfaces --debug --help --version"},
+         "--ssid --ssid-file --dry-run --yes --no --json --port --interface --all-interfaces "
+         "--debug --help --version"},
         {{"zerant-cli", "get", "--ex"}, "--explain"},
         {{"zerant-cli", "--a"}, "--all-interfaces"},
         // This namespace's interfaces: lo alone.
         {{"zerant-cli", "--interface", ""}, "lo"},
-        {{"zerant-cli", "get", "--d"}, "--debug"},
+        {{"zerant-cli", "get", "--d"}, "--dry-run --debug"},
         {{"zerant-cli", "batch", "--d"}, "--dry-run --debug"},
         {{"zerant-cli", "batch", rows}, (dir.Path() / "rows.csv").string()},
         {{"zerant-cli", "set", "--ssid", ""}, ""},
+        {{"zerant-cli", "set", "m", "ip", "--ssid-file", rows}, (dir.Path() / "rows.csv").string()},
     };
     for (const Case& c : cases) {
         std::string words;

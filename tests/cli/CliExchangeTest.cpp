@@ -160,20 +160,27 @@ const std::vector<ExchangeCase> kCases = {
      "Configuration Error: Device has a different IP assigned: 127.0.0.7 Do you wish to continue?"},
 };
 
+// The exit code and standard output a case expects, and a line that standard
+// error must hold (err "": standard error empty).
+void ExpectOutcome(const CliRun& run, int exitCode, const std::string& out,
+                   const std::string& err) {
+    EXPECT_EQ(run.exitCode, exitCode) << run.err;
+    EXPECT_EQ(run.out, out);
+    if (err.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        const std::vector<std::string> lines = LinesOf(run.err);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), err), lines.end()) << run.err;
+    }
+}
+
 TEST_F(CliExchange, OutputAndExitCodeOfEachOutcome) {
     for (const ExchangeCase& c : kCases) {
         SCOPED_TRACE(c.name);
         DeviceSim sim(SimArgs(c.sim));
         ASSERT_TRUE(sim.Started()) << sim.Failure();
         const CliRun run = Run(c.cli);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_EQ(run.out, c.out);
-        if (c.err.empty()) {
-            EXPECT_EQ(run.err, "");
-        } else {
-            const std::vector<std::string> lines = LinesOf(run.err);
-            EXPECT_NE(std::find(lines.begin(), lines.end(), c.err), lines.end()) << run.err;
-        }
+        ExpectOutcome(run, c.exitCode, c.out, c.err);
     }
 }
 
@@ -186,6 +193,153 @@ TEST_F(CliExchange, RefusedInputSendsNothing) {
     // A lookup afterwards is the first datagram the emulator sees.
     EXPECT_EQ(Run({"get", "0a0b0c"}).exitCode, 0);
     EXPECT_EQ(sim.WaitForLogLines(1).size(), 1u);
+}
+
+// How many of the emulator's datagrams are lookups, and how many anything else.
+std::pair<std::size_t, std::size_t> LookupsAndOthers(const std::vector<std::string>& log) {
+    const auto lookups =
+        static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("data=00 11 40 01 ") != line.npos;
+        }));
+    return {lookups, log.size() - lookups};
+}
+
+TEST_F(CliExchange, DryRunOfSetChecksAsSetAndSendsOnlyTheLookup) {
+    struct Case {
+        std::vector<std::string> cli;
+        int exitCode;
+        std::string out;
+        std::string err;  // a line that stderr must hold ("" for an empty stderr)
+        std::size_t lookups;
+    };
+    const std::vector<Case> cases = {
+        {{"set", "0a0b0c", "127.0.0.9", "--ssid", "office", "--dry-run"}, 0, "127.0.0.7\n", "", 1},
+        {{"set", "0a0b0c", "127.0.0.9", "--dry-run", "--json"},
+         0,
+         R"({"command":"set","mac":"00-40-96-0a-0b-0c","requestedIp":"127.0.0.9","ssid":"",)"
+         R"("ip":"127.0.0.7","result":"checked","message":"not sent"})"
+         "\n",
+         "",
+         1},
+        {{"set", "0a0b0g", "127.0.0.9", "--dry-run"}, 2, "", "Input Error: Invalid MAC ID", 0},
+        {{"set", "0a0b0c", "1.2.3", "--dry-run"}, 2, "", "Input Error: Invalid IP Address", 0},
+        {{"set", "0a0b0c", "127.0.0.9", "--ssid", std::string(2029, 's'), "--dry-run"},
+         2,
+         "",
+         "Input Error: SSID too long",
+         0},
+        {{"set", "0a0b0c", "127.0.0.9", "--ssid", "lab\nnorth", "--dry-run"},
+         2,
+         "",
+         "zerant-cli: the SSID holds a line break or a NUL character, which no entry of the window "
+         "can hold",
+         0},
+        {{"set", "0a0b0c", "1.2.3.4; rm -rf /", "--dry-run"},
+         2,
+         "",
+         "zerant-cli: the IP address \"1.2.3.4; rm -rf /\" is longer than the 15 characters its "
+         "entry takes",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.cli));
+        DeviceSim sim({"--device", kDevice});
+        ASSERT_TRUE(sim.Started()) << sim.Failure();
+        const CliRun run = Run(c.cli);
+        ExpectOutcome(run, c.exitCode, c.out, c.err);
+        EXPECT_EQ(LookupsAndOthers(sim.LogLines()), std::make_pair(c.lookups, std::size_t{0}));
+    }
+    // A silent device: the lookup's time-out, as get gives it.
+    DeviceSim silent({"--device", kDevice, "--silent"});
+    ASSERT_TRUE(silent.Started()) << silent.Failure();
+    const CliRun run = Run({"set", "0a0b0c", "127.0.0.9", "--dry-run"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "Zerant: Device does not answer\n");
+    EXPECT_EQ(LookupsAndOthers(silent.LogLines()), std::make_pair(std::size_t{1}, std::size_t{0}));
+}
+
+TEST_F(CliExchange, SsidFromAFileOrStandardInput) {
+    const std::filesystem::path dir = m_config.Path();
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> cli;
+        std::string stdinText;  // for --ssid-file -
+        int exitCode;
+        std::string errLine;  // a line that stderr must hold
+        bool sent;            // whether anything reached the device
+    };
+    const std::string crlf = write("crlf", "office north\r\n");
+    const std::string inner = write("inner", "lab\nnorth\n");
+    const std::string huge = write("huge", std::string(4097, 's'));
+    const std::string empty = write("empty", "");
+    const std::vector<Case> cases = {
+        {"file with CR LF",
+         {"--ssid-file", crlf},
+         "",
+         0,
+         "Zerant: SSID was successfully set",
+         true},
+        {"standard input",
+         {"--ssid-file", "-"},
+         "office north\n",
+         0,
+         "Zerant: SSID was successfully set",
+         true},
+        {"line break inside",
+         {"--ssid-file", inner},
+         "",
+         2,
+         "zerant-cli: the SSID holds a line break or a NUL character, which no entry of the window "
+         "can hold",
+         false},
+        {"past the limit",
+         {"--ssid-file", huge},
+         "",
+         2,
+         "zerant-cli: --ssid-file: '" + huge +
+             "' holds more than 4096 bytes, far more than an SSID",
+         false},
+        {"missing",
+         {"--ssid-file", huge + ".missing"},
+         "",
+         2,
+         "zerant-cli: --ssid-file: cannot read '" + huge + ".missing': No such file or directory",
+         false},
+        {"a directory",
+         {"--ssid-file", dir.string()},
+         "",
+         2,
+         "zerant-cli: --ssid-file: cannot read '" + dir.string() + "': Is a directory",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceSim sim({"--device", kDevice});
+        ASSERT_TRUE(sim.Started()) << sim.Failure();
+        std::vector<std::string> args{"set", "0a0b0c", "127.0.0.7", "--json"};
+        args.insert(args.end(), c.cli.begin(), c.cli.end());
+        CliRunOptions options;
+        if (!c.stdinText.empty())
+            options.stdinPath = write("stdin", c.stdinText);
+        const CliRun run = RunCliWith(args, dir, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const std::vector<std::string> lines = LinesOf(run.err);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.errLine), lines.end()) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_NE(run.out.find(R"("ssid":"office north")"), std::string::npos) << run.out;
+        }
+        EXPECT_EQ(sim.LogLines().empty(), !c.sent);
+    }
+    // An empty file sets no SSID: the exchange ends with the readback.
+    DeviceSim sim({"--device", kDevice});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const CliRun run = Run({"set", "0a0b0c", "127.0.0.7", "--ssid-file", empty});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "127.0.0.7\n");
 }
 
 TEST_F(CliExchange, SilentDeviceTimesOutOnTheTwentySecondTick) {

@@ -143,7 +143,12 @@ TEST(CliOptions, UsageErrors) {
         {{"get", "m", "--port", ""}, "--port needs a number from 1 to 65535, got ''"},
         {{"set", "m", "ip", "--yes", "--no"}, "--yes and --no exclude each other"},
         {{"get", "m", "--ssid", "x"}, "--ssid belongs to the set command"},
-        {{"set", "m", "ip", "--dry-run"}, "--dry-run belongs to the batch command"},
+        {{"set", "m", "ip", "--ssid", "x", "--ssid-file", "f"},
+         "--ssid and --ssid-file exclude each other"},
+        {{"get", "m", "--ssid-file", "f"}, "--ssid-file belongs to the set command"},
+        {{"batch", "f", "--ssid-file=-"}, "--ssid-file belongs to the set command"},
+        {{"set", "m", "ip", "--ssid-file="},
+         "--ssid-file needs a file name, or - for standard input"},
         {{"get", "m", "--yes"}, "--yes and --no belong to the set and batch commands"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},
         // Grouped short options are read one by one, and refused for what they say.
@@ -163,6 +168,28 @@ TEST(CliOptions, UsageErrors) {
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         EXPECT_EQ(ParseCliOptions(args).error, error);
+    }
+}
+
+TEST(CliOptions, SsidFileAndDryRunOfEachCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string ssid, ssidFile;
+        bool dryRun;
+    };
+    const std::vector<Case> cases = {
+        {{"set", "m", "ip", "--ssid-file", "-"}, "", "-", false},
+        {{"set", "m", "ip", "--ssid-file=/run/ssid", "--dry-run"}, "", "/run/ssid", true},
+        {{"set", "--dry-run", "m", "ip", "--ssid", "office"}, "office", "", true},
+        {{"get", "m", "--dry-run"}, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliParse parse = ParseCliOptions(c.args);
+        ASSERT_TRUE(parse.Ok()) << parse.error;
+        EXPECT_EQ(parse.options.ssid, c.ssid);
+        EXPECT_EQ(parse.options.ssidFile, c.ssidFile);
+        EXPECT_EQ(parse.options.dryRun, c.dryRun);
     }
 }
 
@@ -192,10 +219,10 @@ TEST(CliOptions, JobsAndPaceOfABatch) {
 TEST(CliOptions, HelpNamesEveryCommandOptionAndExitCode) {
     const std::string usage = CliUsage();
     for (const char* word :
-         {"get MAC",   "set MAC IP", "batch FILE", "--ssid",  "--yes",  "--no",
-          "--dry-run", "--json",     "--port",     "--debug", "--help", "--version",
-          "--jobs",    "--pace",     "  0  ",      "  1  ",   "  2  ",  "  3  ",
-          "  4  ",     "  5  ",      "  6  ",      "130",     "143"}) {
+         {"get MAC",     "set MAC IP", "batch FILE", "--ssid", "--yes",   "--no",
+          "--ssid-file", "--dry-run",  "--json",     "--port", "--debug", "--help",
+          "--version",   "--jobs",     "--pace",     "  0  ",  "  1  ",   "  2  ",
+          "  3  ",       "  4  ",      "  5  ",      "  6  ",  "130",     "143"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

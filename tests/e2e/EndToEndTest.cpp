@@ -15,11 +15,11 @@
 
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/FileSettingsStore.h"
 #include "support/BoxTexts.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
 #include "support/BoxTexts.h"
 #include "support/HexBytes.h"
 #include "support/MemorySettings.h"

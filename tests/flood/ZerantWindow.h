@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
-#include "platform/FileSettingsStore.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

@@ -22,9 +22,9 @@
 
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
-#include "platform/FileSettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 
 namespace fs = std::filesystem;

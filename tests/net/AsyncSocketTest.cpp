@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "headless/HeadlessHost.h"
-#include "platform/AsyncSocket.h"
 #include "support/PrivateNetwork.h"
 #include "support/UdpPeer.h"
+#include "system/AsyncSocket.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
 #include "net/CDeviceSocket.h"
 #include "net/ReplyReceiver.h"
-#include "platform/Application.h"
-#include "platform/FileSettingsStore.h"
 #include "support/BoxTexts.h"
 #include "support/NoMoreDescriptors.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
 #include "support/UdpPeer.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace {
 

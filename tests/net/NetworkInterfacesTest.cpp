@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/NetworkInterfaces.h"
+#include "system/NetworkInterfaces.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Application.h"
 #include "headless/HeadlessHost.h"
-#include "platform/Application.h"
 #include "protocol/CDevicePacket.h"
 #include "support/HexBytes.h"
 #include "support/MemorySettings.h"

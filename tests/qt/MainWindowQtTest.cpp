@@ -14,11 +14,11 @@
 
 #include "QtTestSupport.h"
 #include "app/StartupSettings.h"
-#include "platform/Application.h"
-#include "platform/FileSettingsStore.h"
+#include "framework/Application.h"
 #include "qt/QtDialogWindow.h"
 #include "qt/QtHost.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

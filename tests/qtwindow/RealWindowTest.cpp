@@ -13,12 +13,12 @@
 
 #include "QtTestSupport.h"
 #include "app/CZerantApp.h"
-#include "platform/FileSettingsStore.h"
 #include "qt/QtDialogWindow.h"
 #include "qt/QtHost.h"
 #include "support/DeviceSim.h"
 #include "support/PrivateNetwork.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 #include "ui/CZerantDlg.h"
 #include "ui/Resources.h"
 

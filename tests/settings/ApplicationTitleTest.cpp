@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Application.h"
+#include "framework/Application.h"
 
 namespace {
 

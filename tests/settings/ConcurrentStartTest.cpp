@@ -9,9 +9,9 @@
 
 #include "SettingsFiles.h"
 #include "app/StartupSettings.h"
-#include "platform/FileSettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "SettingsFiles.h"
-#include "platform/FileSettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace fs = std::filesystem;
 using settings_files::Mode;

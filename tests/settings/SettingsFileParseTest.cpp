@@ -5,9 +5,9 @@
 #include <string>
 
 #include "SettingsFiles.h"
-#include "platform/FileSettingsStore.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace {
 

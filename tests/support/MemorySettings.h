@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 // Settings held in memory, for tests, fuzz targets and benchmarks that need an
 // application but no files: every section opens and holds the same values

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 #include "support/HexBytes.h"
 
 // The other end of the wire in the network tests: a plain UDP socket on

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/AsyncSocket.h"
-#include "platform/NetworkInterfaces.h"
+#include "system/AsyncSocket.h"
+#include "system/NetworkInterfaces.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
 #include "net/EndpointSettings.h"
-#include "platform/win32/RegistrySettingsStore.h"
+#include "system/win32/RegistrySettingsStore.h"
 #include "ui/CZerantDlg.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 namespace {
 

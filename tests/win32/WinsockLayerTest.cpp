@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "headless/HeadlessHost.h"
-#include "platform/AsyncSocket.h"
 #include "support/PrivateNetwork.h"
+#include "system/AsyncSocket.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 namespace {
 

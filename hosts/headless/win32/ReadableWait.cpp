@@ -1,7 +1,7 @@
 #include "headless/ReadableWait.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 std::vector<SocketHandle> WaitReadable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
     std::vector<SocketHandle> readable;

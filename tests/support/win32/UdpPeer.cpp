@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/AsyncSocket.h"
 #include "support/win32/UdpPacket.h"
+#include "system/AsyncSocket.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 // The Windows Sockets 1.1 body, for the tests under Wine. Two things that the
 // POSIX body gets from the system need raw sockets here:

@@ -23,7 +23,7 @@
 #include <string>
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 namespace {
 

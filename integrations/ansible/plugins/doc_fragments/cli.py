@@ -9,6 +9,16 @@ __metaclass__ = type
 class ModuleDocFragment(object):
 
     DOCUMENTATION = r'''
+attributes:
+  action_group:
+    description: Takes defaults from C(module_defaults) for the group C(group/zerant.provision.zerant).
+    support: full
+    membership:
+      - zerant.provision.zerant
+  platform:
+    description: Runs on the site host, which needs C(zerant-cli) and Python 3.
+    support: full
+    platforms: posix
 options:
   port:
     description:

@@ -13,7 +13,8 @@ import re
 # Result words of zerant-cli --json that the modules act on; any other word
 # (newer versions may add some) counts as a failure of that exchange.
 RESULT_OK = 'ok'
-RESULT_SKIPPED = 'invalid-input'
+RESULT_CHECKED = 'checked'
+RESULT_INVALID = 'invalid-input'
 
 # Exit codes of zerant-cli. A batch run that ends with one of ROW_OUTCOMES
 # went through its list (rows may have failed); any other code (results not
@@ -80,14 +81,24 @@ class ZerantCli(object):
         """--yes or --no for the "Device has a different IP assigned" question."""
         return ['--yes'] if self.module.params['on_other_ip'] == 'continue' else ['--no']
 
-    def run(self, command, options, operands):
-        """Runs zerant-cli COMMAND --json OPTIONS -- OPERANDS.
+    def run(self, command, options, operands, data=None):
+        """Runs zerant-cli COMMAND --json OPTIONS -- OPERANDS, with data (if any)
+        on its standard input.
 
         Returns (exit code, the JSON records printed, standard error). Operands
-        come after "--", so that no text of the task can be taken for an option.
+        come after "--", so that no text of the task can be taken for an option;
+        secrets go on standard input, never on the command line, where every
+        user of the host could read them.
         """
         argv = [self.path, command, '--json'] + self.common + options + ['--'] + operands
-        rc, out, err = self.module.run_command(argv, environ_update={'LC_ALL': 'C'})
+        rc, out, err = self.module.run_command(argv, data=data, binary_data=True,
+                                               environ_update={'LC_ALL': 'C'})
+        if rc == 2 and not out.strip() and 'unknown option' in (err or ''):
+            # A zerant-cli older than this collection: say so rather than
+            # pass its usage message on.
+            self.module.fail_json(msg='%s is older than this collection (%s); update Zerant'
+                                      % (self.path, self.last_error(err)), rc=rc, stderr=err,
+                                  changed=False)
         records = []
         for line in out.splitlines():
             if not line.strip():

@@ -10,21 +10,26 @@ DOCUMENTATION = r'''
 module: zerant_device
 short_description: Give one network device an IPv4 address and an SSID
 description:
-  - Finds a device on the local network from its MAC address with
-    C(zerant-cli get), and when the device reports another address than I(ip),
-    or an I(ssid) is given, runs the set exchange with C(zerant-cli set)
-    (SET IP, a lookup that reads the address back, then SET SSID).
+  - Checks I(mac), I(ip) and I(ssid) and finds the device on the local
+    network with C(zerant-cli set --dry-run), which refuses what the set
+    exchange would refuse and sends only the lookup. When the device reports
+    another address than I(ip), or an I(ssid) is given, it then runs the set
+    exchange with C(zerant-cli set) (SET IP, a lookup that reads the address
+    back, then SET SSID).
   - Lookups are multicast and never cross a router, so the task must run on a
     machine on the devices' own network (a site host).
   - When the device already reports I(ip) and no I(ssid) is given, nothing but
     the lookup is sent and C(changed) is false.
   - A device cannot tell its SSID, so a task with an I(ssid) sends it on every
     run and reports C(changed) every time.
-  - In check mode only the lookup is sent; C(changed) says whether a real run
-    would send anything.
+  - In check mode only the lookup is sent, after the same checks as a real
+    run; C(changed) says whether a real run would send anything, and input
+    that a real run would refuse fails the task there too.
+  - With C(--diff) the task shows the device's address before and after, and
+    whether an SSID is sent (never the SSID).
   - Every request is sent by C(zerant-cli --json), whose output the module reads.
 version_added: 1.0.0
-author: Zerant developers
+author: The Zerant authors (@zerant)
 options:
   mac:
     description:
@@ -41,18 +46,23 @@ options:
   ssid:
     description:
       - The SSID to set after the address. Left out or empty, no SSID is sent.
-      - It is kept out of the task's output and logs; it is given to
-        C(zerant-cli) on its command line.
+      - It is kept out of the task's output and logs, and reaches
+        C(zerant-cli) on its standard input (C(--ssid-file -)), never on a
+        command line that other users of the host could read.
     type: str
 extends_documentation_fragment:
   - zerant.provision.cli
 attributes:
   check_mode:
     support: full
-    description: Sends only the lookup.
+    description: Checks the input as a real run does and sends only the lookup.
+  diff_mode:
+    support: full
+    description: Shows the device's address before and after, and whether an SSID is sent.
 notes:
   - C(changed) is true whenever a SET IP request was sent, also when the task
-    then fails (the device may have taken the address).
+    then fails (the device may have taken the address). Input that
+    C(zerant-cli) refused sends nothing and leaves C(changed) false.
 seealso:
   - module: zerant.provision.zerant_batch
 '''
@@ -96,7 +106,8 @@ result:
   description:
     - The result word of the last exchange run, as C(zerant-cli --json) prints
       it (C(ok), C(invalid-input), C(no-answer), C(refused), C(declined),
-      C(send-failed), C(interrupted), C(error)).
+      C(send-failed), C(interrupted), C(error)); C(ok) when only the lookup
+      was needed and it answered.
   returned: always
   type: str
   sample: ok
@@ -122,7 +133,7 @@ sent:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zerant.provision.plugins.module_utils.zerant_cli import (
-    COMMON_ARGS, RESULT_OK, ZerantCli, one_line)
+    COMMON_ARGS, RESULT_CHECKED, RESULT_INVALID, RESULT_OK, ZerantCli, one_line)
 
 
 def same_address(a, b):
@@ -133,12 +144,22 @@ def same_address(a, b):
     return a == b
 
 
-def record_of(module, rc, records, err, command):
+def record_of(module, rc, records, err, command, result):
     if not records:
         module.fail_json(msg='zerant-cli %s failed (exit %d): %s'
                              % (command, rc, ZerantCli.last_error(err) or 'no output'),
-                         rc=rc, stderr=err, changed=False)
+                         rc=rc, stderr=err, **result)
     return records[-1]
+
+
+def diff_of(mac, before_ip, after_ip, ssid_sent):
+    """The device as --diff shows it: its address, and whether an SSID goes to
+    it (a device cannot tell its SSID, and the SSID itself is never shown)."""
+    after = 'ip: %s\n' % after_ip
+    if ssid_sent:
+        after += 'ssid: sent (not shown)\n'
+    return dict(before='ip: %s\n' % before_ip, after=after,
+                before_header=mac, after_header=mac)
 
 
 def main():
@@ -151,35 +172,54 @@ def main():
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     mac, ip, ssid = module.params['mac'], module.params['ip'], module.params['ssid'] or ''
     cli = ZerantCli(module)
+    # The SSID goes on zerant-cli's standard input, followed by the one line
+    # end that --ssid-file drops, so that a line end of its own is refused.
+    ssid_options, ssid_data = (['--ssid-file', '-'], ssid + '\n') if ssid else ([], None)
 
-    rc, records, err = cli.run('get', [], [mac])
-    found = record_of(module, rc, records, err, 'get')
-    sent = ['lookup']
-    result = dict(changed=False, mac=found.get('mac', mac), ip=found.get('ip', ''),
-                  result=found.get('result', ''), message=found.get('message', ''), sent=sent)
-    if found.get('result') != RESULT_OK:
+    # zerant-cli checks the input exactly as the set exchange would and sends
+    # only the lookup; refused input sends nothing at all.
+    result = dict(changed=False, mac=mac, ip='', result='', message='', sent=[])
+    rc, records, err = cli.run('set', ssid_options + ['--dry-run'], [mac, ip], data=ssid_data)
+    found = record_of(module, rc, records, err, 'set --dry-run', result)
+    result.update(mac=found.get('mac', mac), ip=found.get('ip', ''),
+                  result=found.get('result', ''), message=found.get('message', ''))
+    if found.get('result') == RESULT_INVALID:
+        module.fail_json(msg=one_line(found.get('message')) or 'input refused (exit %d)' % rc,
+                         **result)
+    result['sent'].append('lookup')
+    if found.get('result') != RESULT_CHECKED:
         module.fail_json(msg=one_line(found.get('message')) or 'lookup failed (exit %d)' % rc,
                          **result)
-    result['previous_ip'] = found.get('ip', '')
+    # The lookup answered: what a lookup alone reports.
+    result.update(result=RESULT_OK, message='')
+    previous = result['previous_ip'] = found.get('ip', '')
 
-    if same_address(found.get('ip', ''), ip) and not ssid:
+    if same_address(previous, ip) and not ssid:
+        if module._diff:
+            result['diff'] = diff_of(result['mac'], previous, previous, False)
         module.exit_json(**result)
     if module.check_mode:
         result['changed'] = True
+        if module._diff:
+            result['diff'] = diff_of(result['mac'], previous, ip, bool(ssid))
         module.exit_json(**result)
 
-    options = cli.answer_args()
-    if ssid:
-        options += ['--ssid', ssid]
-    rc, records, err = cli.run('set', options, [mac, ip])
-    done = record_of(module, rc, records, err, 'set')
-    result.update(changed=True, mac=done.get('mac', result['mac']), ip=done.get('ip', ''),
+    rc, records, err = cli.run('set', cli.answer_args() + ssid_options, [mac, ip], data=ssid_data)
+    done = record_of(module, rc, records, err, 'set', result)
+    # Refused input sends nothing; any other outcome followed a SET IP request.
+    sent_set = done.get('result') != RESULT_INVALID
+    result.update(changed=sent_set, mac=done.get('mac', result['mac']), ip=done.get('ip', ''),
                   result=done.get('result', ''), message=done.get('message', ''))
-    sent += ['SET IP', 'lookup']
     message = one_line(done.get('message'))
-    if ssid and done.get('result') in (RESULT_OK, 'refused') or message.endswith('SET SSID'):
-        sent.append('SET SSID')
+    ssid_sent = bool(ssid) and (done.get('result') in (RESULT_OK, 'refused')
+                                or message.endswith('SET SSID'))
+    if sent_set:
+        result['sent'] += ['SET IP', 'lookup']
+    if ssid_sent:
+        result['sent'].append('SET SSID')
         result['ssid_result'] = message
+    if sent_set and module._diff:
+        result['diff'] = diff_of(result['mac'], previous, result['ip'] or ip, ssid_sent)
     if done.get('result') != RESULT_OK:
         module.fail_json(msg=message or 'zerant-cli set failed (exit %d): %s'
                          % (rc, ZerantCli.last_error(err)), **result)

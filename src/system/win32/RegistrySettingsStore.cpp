@@ -1,4 +1,4 @@
-#include "platform/win32/RegistrySettingsStore.h"
+#include "system/win32/RegistrySettingsStore.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <cwchar>
 #include <string_view>
 
-#include "platform/win32/WideText.h"
+#include "system/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/AsciiCase.h"
+#include "system/AsciiCase.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/NetworkInterfaces.h"
+#include "system/NetworkInterfaces.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 
 // POSIX listing through getifaddrs(), choice by name or address, and the
-// route probe; win32/NetworkInterfaces.cpp is the Windows twin. What needs no
-// system call is in NetworkInterface.cpp.
+// route probe; ../win32/NetworkInterfaces.cpp is the Windows twin. What needs no
+// system call is in ../NetworkInterfaces.cpp.
 
 std::vector<NetworkInterface> ListNetworkInterfaces() {
     std::vector<NetworkInterface> list;

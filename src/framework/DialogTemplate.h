@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FrameworkStrings.h"
+#include "framework/FrameworkStrings.h"
 
 // Dialog templates, menus, icons and strings as plain data. Every host
 // realises the same template; none re-describes it. A dialog template carries

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/SettingsStore.h"
+#include "system/SettingsFileScanner.h"
+#include "system/SettingsStore.h"
 
 // The settings store over plain files below a per-user configuration
 // directory (the root, standing for HKEY_CURRENT_USER\Software):
@@ -12,6 +13,9 @@
 //   section key  ->  line      [<section>] in that file
 //   32-bit value ->  line      NAME=3000 (decimal) or NAME=0xBB8 (hex)
 //   text value   ->  line      NAME=eth1 (the text after "=", blanks trimmed)
+//
+// The text format is read by SettingsFileScanner (system/SettingsFileScanner.h),
+// which does no I/O; this store opens, locks, reads and creates the files.
 //
 // Reading rules:
 // - A UTF-8 byte-order mark at the start of the file is skipped.
@@ -50,7 +54,7 @@
 // ENOTDIR for an entry of the wrong kind, EACCES when access is refused.
 class FileSettingsStore : public SettingsStore {
 public:
-    static constexpr std::size_t kMaxLine = 4096;
+    static constexpr std::size_t kMaxLine = SettingsFileScanner::kMaxLine;
 
     // The store below root (the directory that stands for "Software").
     explicit FileSettingsStore(std::string root);

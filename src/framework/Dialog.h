@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 class Application;
 class Dialog;

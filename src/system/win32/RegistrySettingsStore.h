@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/SettingsStore.h"
+#include "system/SettingsStore.h"
 
 // The settings store over the registry, below HKEY_CURRENT_USER\<root>
 // (root "Software"; a test gives a key of its own instead):

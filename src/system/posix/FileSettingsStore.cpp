@@ -1,4 +1,4 @@
-#include "platform/FileSettingsStore.h"
+#include "system/posix/FileSettingsStore.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,14 +9,14 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "platform/AsciiCase.h"
+#include "system/AsciiCase.h"
+#include "system/SettingsFileScanner.h"
 
 namespace {
 
@@ -73,181 +73,40 @@ private:
     int m_error;
 };
 
-// A NAME=VALUE line of the section, the first of its name.
-struct FoundValue {
-    std::string name;
-    std::string value;
-    std::size_t line = 0;  // its line number, from 1
-    std::string lineText;  // the line, trimmed
+// One pass over a settings file: what the scanner found, and the errno of a
+// failed read (0 when the whole file was read).
+struct ScanResult : SettingsFileScan {
+    int error = 0;
 };
 
-// How many names of the section one pass remembers; a section holding more
-// is read again for a name it did not remember.
-constexpr std::size_t kRememberedNames = 16;
-
-// What one pass over a settings file found.
-struct ScanResult {
-    int error = 0;                     // errno of a failed read, else 0
-    bool text = true;                  // false when the file holds a NUL byte
-    bool found = false;                // the section is present
-    std::optional<std::string> value;  // first value of the name in it
-    std::size_t valueLine = 0;         // the line number of that value, from 1
-    std::string valueLineText;         // that line, trimmed
-    std::vector<FoundValue> values;    // the section's first values, in file order
-    bool allValues = true;             // values holds every name of the section
-    off_t size = 0;                    // bytes read
-    // The text after a byte-order mark is empty or ends in LF.
-    bool endsWithNewline = true;
-};
-
-constexpr std::string_view kBlanks = " \t";
-// Editors on both platforms may begin a UTF-8 file with it.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
-}
-
-// Applies one line (without its LF) to the scan for a section and a name.
-// Names match in any letter case, as registry names do.
-class LineScanner {
-public:
-    LineScanner(std::string_view section, std::string_view name, ScanResult& result)
-        : m_section(section), m_name(name), m_result(result) {}
-
-    void Line(std::string_view line, std::size_t number) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = Trim(line);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
-            return;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            // Only the first section of the name counts.
-            m_inSection = !m_result.found &&
-                          EqualIgnoringAsciiCase(line.substr(1, line.size() - 2), m_section);
-            if (m_inSection)
-                m_result.found = true;
-            return;
-        }
-        if (!m_inSection)
-            return;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            return;
-        const std::string_view name = Trim(line.substr(0, eq));
-        Remember(name, line, eq, number);
-        if (m_name.empty() || m_result.value || !EqualIgnoringAsciiCase(name, m_name))
-            return;
-        m_result.value = std::string(Trim(line.substr(eq + 1)));
-        m_result.valueLine = number;
-        m_result.valueLineText = std::string(line);
-    }
-
-private:
-    void Remember(std::string_view name, std::string_view line, std::size_t eq,
-                  std::size_t number) {
-        if (name.empty() || !m_result.allValues)
-            return;
-        for (const FoundValue& known : m_result.values) {
-            if (EqualIgnoringAsciiCase(known.name, name))
-                return;
-        }
-        if (m_result.values.size() == kRememberedNames) {
-            m_result.allValues = false;
-            return;
-        }
-        m_result.values.push_back(
-            {std::string(name), std::string(Trim(line.substr(eq + 1))), number, std::string(line)});
-    }
-
-    std::string_view m_section;
-    std::string_view m_name;
-    ScanResult& m_result;
-    bool m_inSection = false;
-};
-
-// Reads the whole file from its start in chunks, line by line. A byte-order
-// mark at the start is left out; lines longer than kMaxLine are skipped; a
-// NUL byte ends the scan as "not text".
+// Reads the whole file from its start in chunks and feeds them to the
+// format's scanner.
 ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
-    ScanResult result;
-    LineScanner scanner(section, name, result);
+    SettingsFileScanner scanner(section, name);
     // On the stack and not cleared: a settings file is a few lines, and a
     // fresh 64 KB buffer costs a start-up more than reading it.
     std::array<char, 8192> chunk;
-    std::string line;
-    std::size_t number = 1;
-    bool overlong = false;
-    off_t textStart = 0;
+    off_t offset = 0;
     for (;;) {
-        const ssize_t got = pread(fd, chunk.data(), chunk.size(), result.size);
+        const ssize_t got = pread(fd, chunk.data(), chunk.size(), offset);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            result.error = errno;
-            return result;
+            const int error = errno;
+            ScanResult failed;
+            static_cast<SettingsFileScan&>(failed) = scanner.Finish();
+            failed.error = error;
+            return failed;
         }
         if (got == 0)
             break;
-        result.size += got;
-        result.endsWithNewline = chunk[static_cast<std::size_t>(got) - 1] == '\n';
-        const off_t chunkStart = result.size - got;
-        for (ssize_t i = 0; i < got; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
-            if (c == '\0') {
-                result.text = false;
-                return result;
-            }
-            if (c == '\n') {
-                if (!overlong)
-                    scanner.Line(line, number);
-                line.clear();
-                overlong = false;
-                ++number;
-            } else if (!overlong) {
-                if (line.size() < FileSettingsStore::kMaxLine) {
-                    line.push_back(c);
-                    // The first line begins at offset 0, so it holds the
-                    // whole mark when the file begins with one.
-                    if (chunkStart + i == 2 && line == kByteOrderMark) {
-                        line.clear();
-                        textStart = 3;
-                    }
-                } else {
-                    overlong = true;
-                    line.clear();
-                }
-            }
-        }
+        offset += got;
+        if (!scanner.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got))))
+            break;
     }
-    if (!overlong && !line.empty())
-        scanner.Line(line, number);
-    if (result.size == textStart)
-        result.endsWithNewline = true;
+    ScanResult result;
+    static_cast<SettingsFileScan&>(result) = scanner.Finish();
     return result;
-}
-
-// A decimal or 0x hexadecimal number that fits in 32 bits, and nothing else.
-std::optional<std::uint32_t> ParseDword(std::string_view text) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    // For an unsigned type from_chars takes no sign and no blanks, so a
-    // whole-text match leaves only digits of the base.
-    if (text.empty())
-        return std::nullopt;
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
 }
 
 bool ValidKeyName(const std::string& name) {
@@ -412,7 +271,7 @@ public:
         const ScanResult scan = Scan(name);
         if (!scan.value)
             return std::nullopt;
-        return ParseDword(*scan.value);
+        return ParseSettingsDword(*scan.value);
     }
 
     // A file keeps no types: any value is also a text.
@@ -433,7 +292,7 @@ private:
     static bool Answer(const ScanResult& last, const std::string& name, ScanResult& answer) {
         if (last.error != 0 || !last.text || !last.found)
             return true;  // no value
-        for (const FoundValue& known : last.values) {
+        for (const SettingsFileValue& known : last.values) {
             if (EqualIgnoringAsciiCase(known.name, name)) {
                 answer.value = known.value;
                 answer.valueLine = known.line;
@@ -559,7 +418,8 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
                 return Failure(ENOENT);
             std::string header = opened.endsWithNewline ? "" : "\n";
             header += "[" + path.section + "]\n";
-            if (const int appendError = Append(file.Get(), opened.size, header)) {
+            if (const int appendError =
+                    Append(file.Get(), static_cast<off_t>(opened.size), header)) {
                 return Failure(appendError);
             }
         } else if (lock.Error() == 0) {

@@ -1,13 +1,13 @@
-#include "platform/NetworkInterfaces.h"
+#include "system/NetworkInterfaces.h"
 
 #include <cstring>
 
-#include "platform/win32/RegistrySettingsStore.h"
+#include "system/win32/RegistrySettingsStore.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
-// Windows Sockets 1.1 twin of ../NetworkInterfaces.cpp. Windows Sockets 1.1
+// Windows Sockets 1.1 twin of ../posix/NetworkInterfaces.cpp. Windows Sockets 1.1
 // lists no adapters: this machine's IPv4 addresses come from its own host
 // name (gethostname, gethostbyname), each standing for the interface that
 // holds it, and named by it, since adapter names are no handle here. The

@@ -4,14 +4,14 @@
 // define macros named like identifiers of ours (IDOK, IDCANCEL, IDYES, IDNO,
 // HELP_CONTEXT, HELP_QUIT, HELP_FINDER, FD_READ, MessageBox, LoadString,
 // SetDlgItemText, GetDlgItemText, WinHelp, ...). They are included only by
-// Windows-only .cpp files, through platform/win32/WinApi.h and after every
+// Windows-only .cpp files, through system/win32/WinApi.h and after every
 // header of ours, so our declarations are read before the macros exist.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "platform/DialogTemplate.h"
+#include "framework/DialogTemplate.h"
 
 // The seam between the core and a window system. A host realises dialog
 // templates as windows, runs modal loops and boxes, ticks timers and watches

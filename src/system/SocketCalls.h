@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 // The system calls under AsyncSocket, one set for BSD sockets
-// (SocketCalls.cpp) and one for Windows Sockets 1.1 (win32/SocketCalls.cpp).
+// (posix/SocketCalls.cpp) and one for Windows Sockets 1.1 (win32/SocketCalls.cpp).
 // They call the system and translate its answers, nothing more: what the
 // socket layer checks, which error it reports and how the readable
 // notification behaves is decided once, in AsyncSocket.cpp. Addresses are

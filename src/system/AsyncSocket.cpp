@@ -1,11 +1,11 @@
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "platform/Host.h"
-#include "platform/SocketCalls.h"
+#include "framework/Host.h"
+#include "system/SocketCalls.h"
 
 // The socket layer on every system: the checks before each call, the errors
 // it reports, the readable notification and the empty and too-long datagram

@@ -1,9 +1,9 @@
-#include "platform/Dialog.h"
+#include "framework/Dialog.h"
 
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/FrameworkStrings.h"
+#include "framework/Application.h"
+#include "framework/FrameworkStrings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 class SettingsStore;
 

@@ -1,7 +1,7 @@
-#include "platform/win32/WideText.h"
+#include "system/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 std::wstring WideFromUtf8(std::string_view text) {
     if (text.empty())

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Interrupt.h"
-#include "platform/FileSettingsStore.h"
+#include "system/posix/FileSettingsStore.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/SocketCalls.h"
+#include "system/SocketCalls.h"
 
 #include <cstring>
 
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 
 // Last, after every header of ours (see the header).
-#include "platform/win32/WinApi.h"
+#include "system/win32/WinApi.h"
 
 // The socket layer's calls over Windows Sockets 1.1, and what AsyncSocket has
 // only here: the values of its constants and the interface options. The host

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "framework/Application.h"
 
 namespace {
 

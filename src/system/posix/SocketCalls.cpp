@@ -1,4 +1,4 @@
-#include "platform/SocketCalls.h"
+#include "system/SocketCalls.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/AsyncSocket.h"
+#include "system/AsyncSocket.h"
 
 // The socket layer's calls over BSD sockets (POSIX), and what AsyncSocket has
 // only here: the values of its constants and the interface options.

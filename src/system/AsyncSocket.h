@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Host.h"
+#include "framework/Host.h"
 
 // Starting the socket layer. On POSIX there is nothing to start; a test can
 // make the start fail, as a layer of another version would.

@@ -1,7 +1,7 @@
+#include "system/NetworkInterfaces.h"
+
 #include <algorithm>
 #include <iterator>
-
-#include "platform/NetworkInterfaces.h"
 
 // The parts of the interface listing that need no system call, shared by
 // every platform.

@@ -1,0 +1,21 @@
+# One static library per layer of the program. A layer names the layers it
+# may use (USES); they are its only links. Each layer also gets a link check,
+# <name>_links: a program that takes every object of the layer and nothing
+# but the layers it uses, so that a call into a layer it may not use leaves
+# an undefined symbol and fails the build. (An inline function of a header
+# is not a call; the check sees only what reaches the linker.)
+#
+# zerant_layer(name SOURCES file... [USES target...] [SYSTEM_LIBS lib...])
+# SYSTEM_LIBS: the system's own libraries the layer calls (Windows Sockets,
+# the registry, ...).
+function(zerant_layer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;USES;SYSTEM_LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_USES} ${ARG_SYSTEM_LIBS})
+    zerant_target(${name})
+
+    add_executable(${name}_links ${PROJECT_SOURCE_DIR}/cmake/LayerLinkCheck.cpp)
+    target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+    zerant_target(${name}_links)
+endfunction()
