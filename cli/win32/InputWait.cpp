@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
