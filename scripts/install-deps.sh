@@ -13,6 +13,7 @@ packages=(
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
     tshark
+    zsh fish  # the completion tests run each shell
     desktop-file-utils appstream man-db
     git  # ansible-test sanity (tests/ansible) lists the files from a git index
     python3-voluptuous  # the module documentation validator, run offline (tests/ansible)

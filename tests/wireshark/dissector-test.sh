@@ -5,7 +5,10 @@
 #  2. a capture of malformed datagrams built with text2pcap, whose every
 #     problem must show as expert info and never as a Lua error.
 #
-# usage: dissector-test.sh NETNS_RUN ZERANT_CLI DEVICESIM DISSECTOR WORKDIR
+#  3. requests linked to their replies, the plugin's version, and Wireshark
+#     loading the dissector from its plugin folder by itself.
+#
+# usage: dissector-test.sh NETNS_RUN ZERANT_CLI DEVICESIM DISSECTOR VERSION WORKDIR
 set -eu
 
 fail() {
@@ -86,13 +89,25 @@ if [ "${1:-}" = "--capture" ]; then
 fi
 
 # ---------------------------------------------------------------------------
-[ "$#" -eq 5 ] || fail "usage: $0 NETNS_RUN ZERANT_CLI DEVICESIM DISSECTOR WORKDIR"
-netns_run=$1 cli=$2 sim=$3 dissector=$4 work=$5
-for tool in tshark dumpcap text2pcap mergecap; do
+[ "$#" -eq 6 ] || fail "usage: $0 NETNS_RUN ZERANT_CLI DEVICESIM DISSECTOR VERSION WORKDIR"
+netns_run=$1 cli=$2 sim=$3 dissector=$4 version=$5 work=$6
+for tool in tshark dumpcap text2pcap mergecap editcap iconv; do
     command -v "$tool" >/dev/null || fail "$tool is missing: scripts/install-deps.sh installs it"
 done
 rm -rf "$work"
 mkdir -p "$work"
+# Where Wireshark has an installed copy of the dissector (the zerant-tools
+# package), tshark runs with an empty folder mounted over that one, in a
+# mount namespace of its own, so that the dissector under test is the only
+# one loaded.
+global_lua=$(tshark -G folders 2>/dev/null | awk -F'\t' '/^Global Lua Plugins:/ { print $2 }')
+if [ -n "$global_lua" ] && [ -e "$global_lua/zerant.lua" ]; then
+    mkdir -p "$work/no-plugins"
+    tshark() {
+        unshare -rm sh -c 'mount --bind "$1" "$2" && shift 2 && exec tshark "$@"' sh \
+            "$work/no-plugins" "$global_lua" "$@"
+    }
+fi
 
 fields="ip.dst udp.srcport udp.dstport _ws.col.Info zerant.message zerant.length zerant.kind
         zerant.opcode zerant.mac zerant.src_mac zerant.requester_mac zerant.lookup_flag
@@ -197,12 +212,51 @@ dissect "$work/exchange.pcapng" "$work/default-port.actual"
 grep -v '|3000|' "$work/exchange.expected" >"$work/default-port.expected"
 check "default port" "$work/default-port.expected" "$work/default-port.actual"
 
+# Each request that has a reply links to it and back, with the response time
+# (a positive number of seconds, shown as T); SET IP has no reply of its own.
+# Links need the second pass (-2), as a request comes before its reply.
+cat >"$work/links.expected" <<EOF
+1|2||
+2||1|T
+3|||
+4|5||
+5||4|T
+6|7||
+7||6|T
+8|||
+9|10||
+10||9|T
+11|12||
+12||11|T
+EOF
+tshark -2 -n -X "lua_script:$dissector" -o zerant.port:3000 -r "$work/exchange.pcapng" \
+    -T fields -E separator='|' -e frame.number -e zerant.response_in -e zerant.request_in \
+    -e zerant.time 2>/dev/null | awk -F'|' -v OFS='|' '$4 != "" && $4 + 0 > 0 { $4 = "T" } 1' \
+    >"$work/links.actual" || fail "tshark failed on the links"
+check "links" "$work/links.expected" "$work/links.actual"
+
+# Installed in a plugin folder (here the personal one of a fresh home),
+# Wireshark loads the dissector by itself: no -X, and its version shows.
+mkdir -p "$work/home/.local/lib/wireshark/plugins"
+cp "$dissector" "$work/home/.local/lib/wireshark/plugins/zerant.lua"
+HOME="$work/home" tshark -G plugins 2>/dev/null | grep "^zerant.lua" | cut -f1,2 >"$work/plugin.actual"
+printf 'zerant.lua\t%s\n' "$version" >"$work/plugin.expected"
+check "plugin version" "$work/plugin.expected" "$work/plugin.actual"
+HOME="$work/home" tshark -n -r "$work/exchange.pcapng" -Y zerant -T fields -e _ws.col.Info \
+    2>/dev/null >"$work/loaded.actual"
+grep -v '|3000|' "$work/exchange.expected" | cut -d'|' -f4 >"$work/loaded.expected"
+check "loaded without -X" "$work/loaded.expected" "$work/loaded.actual"
+
 # 2. Malformed datagrams. Each row: direction (request to port 2887 of
-# 224.0.1.40, or reply from port 2887), the datagram in hex, then the Info
-# column and the expert messages that tshark must show.
+# 224.0.1.40, reply from port 2887, moved: a request to port 3001, which
+# only the heuristic recognises, or cut: a reply captured with a snap length
+# of 30 bytes), the datagram in hex, then the Info column and the expert
+# messages that tshark must show; Info "-" for a datagram that is not
+# Zerant's.
 h="00 40 96 0a 0b 0c 00 00 00 00 00 00"
 r="00 00 00 00 00 00 00 40 96 0a 0b 0c"
 zeros21="00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+a31=$(printf '61 %.0s' $(seq 31))
 cat >"$work/malformed.table" <<EOF
 request|00|Request [1 byte: too short for the length word at 0 to 1]|error malformed: 1 byte: too short for the length word at 0 to 1
 request|00 11 40 01 00 40 96 0a 0b 0c|Lookup 00-40-96-0a-0b-0c [Length word 17 disagrees with the datagram's 10 bytes; 10 bytes: too short for the source MAC at 10 to 15]|error malformed: Length word 17 disagrees with the datagram's 10 bytes;error malformed: 10 bytes: too short for the source MAC at 10 to 15
@@ -221,21 +275,34 @@ reply|00 10 42 05 $r|SSID verdict: ? [16 bytes: too short for the status at 16 t
 reply|00 2a 42 05 $r 07 $zeros21 0a 00 00 07|SSID verdict: Invalid response [Status 7 is not a valid response]|warn response: Status 7 is not a valid response
 reply|00 30 40 01 $r 00 $zeros21 0a 00 00 07|Reply 00-40-96-0a-0b-0c is 10.0.0.7 [Length word 48 disagrees with the datagram's 42 bytes]|error malformed: Length word 48 disagrees with the datagram's 42 bytes
 reply|00 2a 41 01 $r 00 $zeros21 0a 00 00 07|Reply 00-40-96-0a-0b-0c is 10.0.0.7 [Unknown reply kind 0x41]|warn undecoded: Unknown reply kind 0x41
+request|00 1e 42 05 $h b4 00 0a 00 63 61 66 e9 ff 80 6e 65 74 00|SET SSID 'caf\\xE9\\xFF\\x80net' to 224.0.1.40|
+request|00 1a 42 05 $h b4 00 06 00 43 61 66 c3 a9 00|SET SSID 'Café' to 224.0.1.40|
+request|00 36 42 05 $h b4 00 22 00 $a31 c3 a9 00|SET SSID '$(printf 'a%.0s' $(seq 31))...' to 224.0.1.40|
+moved|00 11 40 01 $h 01|Lookup 00-40-96-0a-0b-0c|
+moved|00 14 42 06 $h 0a 00 00 2a|SET IP 00-40-96-0a-0b-0c to 10.0.0.42|
+moved|00 12 40 01 $h 01|-|
+moved|00 11 43 01 $h 01|-|
+cut|00 2a 40 01 $r 00 $zeros21 0a 00 00 07|Reply 00-40-96-0a-0b-0c is ? [Capture cut at 30 of the datagram's 42 bytes]|
 EOF
 # text2pcap wraps each datagram in UDP/IPv4 headers; a pcap per row keeps
 # the rows in order once joined.
 i=0
 while IFS='|' read -r direction hex info experts; do
     i=$((i + 1))
-    if [ "$direction" = request ]; then
-        ports=40000,2887 addresses=127.0.0.1,224.0.1.40
-    else
-        ports=2887,40000 addresses=127.0.0.1,127.0.0.1
-    fi
+    case $direction in
+    request) ports=40000,2887 addresses=127.0.0.1,224.0.1.40 ;;
+    moved) ports=40000,3001 addresses=127.0.0.1,224.0.1.40 ;;
+    *) ports=2887,40000 addresses=127.0.0.1,127.0.0.1 ;;
+    esac
     echo "0000 $hex" >"$work/row$i.txt"
     text2pcap -q -u "$ports" -4 "$addresses" "$work/row$i.txt" "$work/row$i.pcap" \
         2>"$work/text2pcap.err" || fail "text2pcap failed on row $i: $(cat "$work/text2pcap.err")"
-    printf '%s|%s\n' "$info" "$experts" >>"$work/malformed.expected"
+    if [ "$direction" = cut ]; then
+        # Ethernet, IPv4 and UDP headers (42 bytes), then 30 of the datagram.
+        mv "$work/row$i.pcap" "$work/row$i.full.pcap"
+        editcap -s 72 "$work/row$i.full.pcap" "$work/row$i.pcap"
+    fi
+    [ "$info" = - ] || printf '%s|%s\n' "$info" "$experts" >>"$work/malformed.expected"
 done <"$work/malformed.table"
 rows=""
 n=1
@@ -248,5 +315,8 @@ mergecap -a -F pcap -w "$work/malformed.pcap" $rows
 fields="_ws.col.Info _ws.expert.severity _ws.expert.group _ws.expert.message"
 dissect "$work/malformed.pcap" "$work/malformed.actual"
 check "malformed" "$work/malformed.expected" "$work/malformed.actual"
+# No raw byte of an SSID reaches the text: the whole tree is UTF-8.
+tshark -n -X "lua_script:$dissector" -r "$work/malformed.pcap" -V 2>/dev/null >"$work/tree.txt"
+iconv -f UTF-8 -t UTF-8 "$work/tree.txt" >/dev/null 2>&1 || fail "the tree holds text that is not UTF-8"
 
 echo "all dissector checks passed"

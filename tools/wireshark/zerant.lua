@@ -6,8 +6,18 @@
 -- own (ephemeral) port, so requests are recognised by their destination port
 -- and replies by their source port; Wireshark's UDP table matches either.
 --
--- Load it with  wireshark -X lua_script:zerant.lua  or copy it into
--- ~/.local/lib/wireshark/plugins/.
+-- Installed into Wireshark's global Lua plugin folder, it is loaded at every
+-- start; otherwise load it with  wireshark -X lua_script:zerant.lua  or copy
+-- it into ~/.local/lib/wireshark/plugins/. Datagrams on other ports are
+-- recognised by their shape (see the heuristic at the end).
+
+-- The project's version, shown by  tshark -G plugins.
+set_plugin_info({
+    version = "1.01.013",
+    description = "Zerant device protocol",
+    author = "The Zerant authors",
+    repository = "https://github.com/zerant/zerant",
+})
 
 local SSID_PORT = 2887
 local HEADER_SIZE = 16
@@ -70,11 +80,17 @@ local f = {
     verdict = ProtoField.string("zerant.verdict", "Verdict"),
     unused = ProtoField.bytes("zerant.unused", "Unused"),
     trailing = ProtoField.bytes("zerant.trailing", "Trailing bytes"),
+    response_in = ProtoField.framenum("zerant.response_in", "Response in", base.NONE,
+                                      frametype.RESPONSE),
+    request_in = ProtoField.framenum("zerant.request_in", "Request in", base.NONE,
+                                     frametype.REQUEST),
+    time = ProtoField.relative_time("zerant.time", "Response time"),
+    cut = ProtoField.string("zerant.capture_cut", "Capture cut"),
 }
 zerant.fields = {
     f.message, f.length, f.kind, f.opcode, f.mac, f.src_mac, f.requester_mac, f.lookup_flag,
     f.ip, f.ssid_type, f.ssid_length, f.ssid, f.ssid_pad, f.status, f.verdict, f.unused,
-    f.trailing,
+    f.trailing, f.response_in, f.request_in, f.time, f.cut,
 }
 
 -- Expert infos: key, filter name, summary, group, severity.
@@ -116,11 +132,53 @@ local function ip_text(range)
                          range(2, 1):uint(), range(3, 1):uint())
 end
 
--- An SSID for the Info column: one line, printable, not too long.
+-- The length of the well-formed UTF-8 sequence of a printable character
+-- (U+00A0 and above) at position i of text, or nil.
+local function utf8_printable_length(text, i)
+    local b1 = text:byte(i)
+    local length, min
+    if b1 >= 0xC2 and b1 <= 0xDF then length, min = 2, 0xA0
+    elseif b1 >= 0xE0 and b1 <= 0xEF then length, min = 3, 0x800
+    elseif b1 >= 0xF0 and b1 <= 0xF4 then length, min = 4, 0x10000
+    else return nil end
+    local code = b1 % (2 ^ (7 - length))
+    for k = 1, length - 1 do
+        local b = text:byte(i + k)
+        if not b or b < 0x80 or b > 0xBF then return nil end
+        code = code * 64 + (b - 0x80)
+    end
+    local surrogate = code >= 0xD800 and code <= 0xDFFF
+    if code < min or surrogate or code > 0x10FFFF then return nil end
+    return length
+end
+
+-- An SSID for the Info column and the tree: one line, printable, not too
+-- long. Control characters, the quote and the backslash, and every byte
+-- that is not part of well-formed UTF-8 are written as \xNN, so that no raw
+-- byte of the datagram reaches the text; the cut never splits a character
+-- or an escape.
 local function info_ssid(text)
-    local shown = text:gsub("[%c\\']", function(c) return string.format("\\x%02X", c:byte()) end)
-    if #shown > INFO_SSID_MAX then shown = shown:sub(1, INFO_SSID_MAX) .. "..." end
-    return shown
+    local parts, shown_length, i = {}, 0, 1
+    while i <= #text do
+        local b = text:byte(i)
+        local length = 1
+        if b >= 0x80 then length = utf8_printable_length(text, i) end
+        local piece
+        if length and (b >= 0x80 or (b >= 0x20 and b < 0x7F and b ~= 0x27 and b ~= 0x5C)) then
+            piece = text:sub(i, i + length - 1)
+        else
+            length = 1
+            piece = string.format("\\x%02X", b)
+        end
+        i = i + length
+        if shown_length + #piece > INFO_SSID_MAX then
+            parts[#parts + 1] = "..."
+            break
+        end
+        parts[#parts + 1] = piece
+        shown_length = shown_length + #piece
+    end
+    return table.concat(parts)
 end
 
 local function is_device_port(port)
@@ -140,13 +198,13 @@ local function is_request(tvb, pinfo)
     local from_device = is_device_port(pinfo.src_port)
     if to_device ~= from_device then return to_device end
     if is_multicast(pinfo.dst) then return true end
-    local size = tvb:len()
-    if size < 4 then return true end
+    local size = tvb:reported_len()
+    if tvb:len() < 4 then return true end
     local kind, opcode = tvb(2, 1):uint(), tvb(3, 1):uint()
     if kind == KIND_LOOKUP and opcode == OP_LOOKUP then return size < REPLY_SIZE end
     if kind == KIND_SET and opcode == OP_SET_IP then return size == SET_IP_SIZE end
     if kind == KIND_SET and opcode == OP_SET_SSID then
-        return size >= SSID_VALUE_OFFSET and tvb(16, 2):le_uint() == SSID_ELEMENT_TYPE
+        return tvb:len() >= SSID_VALUE_OFFSET and tvb(16, 2):le_uint() == SSID_ELEMENT_TYPE
     end
     return true
 end
@@ -158,22 +216,31 @@ end
 -- Collects what is wrong with a datagram, for the Info column.
 local Problems = {}
 Problems.__index = Problems
-local function new_problems() return setmetatable({ list = {}, short = false }, Problems) end
+-- short: a field lies past the end of the datagram; cut: past the end of
+-- what was captured of it (a snap length), which is no fault of the datagram.
+local function new_problems()
+    return setmetatable({ list = {}, short = false, cut = false }, Problems)
+end
 function Problems:add(tree, expert_field, text)
     tree:add_proto_expert_info(expert_field, text)
     self.list[#self.list + 1] = text
 end
 
 -- Adds a field when the datagram holds all its bytes. The first field that
--- does not fit is reported; the fields after it are missing as well.
+-- does not fit is reported; the fields after it are missing as well. A field
+-- that the datagram holds but the capture cut off is only left out.
 local function add_field(tree, problems, tvb, field, offset, width, what, encoding)
-    if tvb:len() < offset + width then
+    if tvb:reported_len() < offset + width then
         if not problems.short then
             problems.short = true
             problems:add(tree, e.short, string.format("%s: too short for the %s at %d to %d",
-                                                      byte_count(tvb:len()), what, offset,
-                                                      offset + width - 1))
+                                                      byte_count(tvb:reported_len()), what,
+                                                      offset, offset + width - 1))
         end
+        return nil
+    end
+    if tvb:len() < offset + width then
+        problems.cut = true
         return nil
     end
     local range = tvb(offset, width)
@@ -191,11 +258,11 @@ local function check_length_word(tree, problems, tvb, length_range)
 end
 
 local function add_trailing(tree, problems, tvb, expected, what)
-    if tvb:len() > expected then
-        tree:add(f.trailing, tvb(expected))
+    if tvb:reported_len() > expected then
+        if tvb:len() > expected then tree:add(f.trailing, tvb(expected)) end
         problems:add(tree, e.trailing, string.format("%s after the %d-byte %s",
-                                                     byte_count(tvb:len() - expected), expected,
-                                                     what))
+                                                     byte_count(tvb:reported_len() - expected),
+                                                     expected, what))
     end
 end
 
@@ -213,13 +280,18 @@ local function dissect_ssid_element(tree, problems, tvb, pinfo)
     if declared % 2 == 1 then
         problems:add(tree, e.ssid_odd, string.format("SSID length %d is odd", declared))
     end
-    local available = tvb:len() - SSID_VALUE_OFFSET
+    local available = tvb:reported_len() - SSID_VALUE_OFFSET
     if declared ~= available then
         problems:add(tree, e.ssid_length,
                      string.format("SSID length %d disagrees with the %s after it", declared,
                                    byte_count(available)))
     end
+    local captured = tvb:len() - SSID_VALUE_OFFSET
     local value_length = math.min(declared, available)
+    if captured < value_length then
+        problems.cut = true
+        value_length = math.max(captured, 0)
+    end
     local text_length = value_length
     if value_length > 0 and tvb(SSID_VALUE_OFFSET + value_length - 1, 1):uint() == 0 then
         text_length = value_length - 1
@@ -235,7 +307,7 @@ local function dissect_ssid_element(tree, problems, tvb, pinfo)
     if text_length < value_length then
         tree:add(f.ssid_pad, tvb(SSID_VALUE_OFFSET + text_length, 1))
     end
-    if available > declared then tree:add(f.trailing, tvb(SSID_VALUE_OFFSET + declared)) end
+    if captured > declared then tree:add(f.trailing, tvb(SSID_VALUE_OFFSET + declared)) end
     return text
 end
 
@@ -322,11 +394,69 @@ local function dissect_reply(tvb, pinfo, tree, problems, length_range)
     return info
 end
 
+-- Requests and their replies, linked on the first pass over a capture. A
+-- reply goes back to the port its request came from and carries the same
+-- kind, opcode and device MAC, so the utility's address and port, the MAC,
+-- the kind and the opcode make the key; a request waits under it until the
+-- next request with the same key. SET IP has no reply of its own (the
+-- utility reads the address back with a lookup).
+local links = {}
+local function reset_links()
+    links = { waiting = {}, reply_of = {}, request_of = {}, time_of = {} }
+end
+reset_links()
+
+function zerant.init()
+    reset_links()
+end
+
+local function link_key(tvb, pinfo, request)
+    if tvb:len() < HEADER_SIZE then return nil end
+    local kind, opcode = tvb(2, 1):uint(), tvb(3, 1):uint()
+    local answered = (kind == KIND_LOOKUP and opcode == OP_LOOKUP)
+                     or (kind == KIND_SET and opcode == OP_SET_SSID)
+    if not answered then return nil end
+    local mac = mac_text(tvb(request and 4 or REPLY_MAC_OFFSET, 6))
+    local address, port = pinfo.src, pinfo.src_port
+    if not request then address, port = pinfo.dst, pinfo.dst_port end
+    return string.format("%s:%d|%s|%02x/%d", tostring(address), port, mac, kind, opcode)
+end
+
+local function add_links(tvb, pinfo, tree, request)
+    local frame = pinfo.number
+    if not pinfo.visited then
+        local key = link_key(tvb, pinfo, request)
+        if key and request then
+            links.waiting[key] = { frame = frame, time = pinfo.abs_ts }
+        elseif key then
+            local asked = links.waiting[key]
+            if asked then
+                links.request_of[frame] = asked.frame
+                links.time_of[frame] = pinfo.abs_ts - asked.time
+                links.reply_of[asked.frame] = links.reply_of[asked.frame] or frame
+            end
+        end
+    end
+    if request then
+        local reply = links.reply_of[frame]
+        if reply then tree:add(f.response_in, reply):set_generated() end
+    else
+        local asked = links.request_of[frame]
+        if asked then
+            tree:add(f.request_in, asked):set_generated()
+            local delta = links.time_of[frame]
+            local seconds = math.floor(delta)
+            local nanoseconds = math.floor((delta - seconds) * 1e9 + 0.5)
+            tree:add(f.time, NSTime.new(seconds, nanoseconds)):set_generated()
+        end
+    end
+end
+
 function zerant.dissector(tvb, pinfo, root)
     pinfo.cols.protocol = "Zerant"
     local tree = root:add(zerant, tvb())
     local problems = new_problems()
-    if tvb:len() == 0 then
+    if tvb:reported_len() == 0 then
         problems:add(tree, e.short, "Empty datagram")
         pinfo.cols.info = "Empty datagram"
         return 0
@@ -338,6 +468,13 @@ function zerant.dissector(tvb, pinfo, root)
         info = dissect_request(tvb, pinfo, tree, problems, length_range)
     else
         info = dissect_reply(tvb, pinfo, tree, problems, length_range)
+    end
+    add_links(tvb, pinfo, tree, request)
+    if problems.cut then
+        local cut = string.format("Capture cut at %d of the datagram's %d bytes", tvb:len(),
+                                  tvb:reported_len())
+        tree:add(f.cut, cut):set_generated()
+        problems.list[#problems.list + 1] = cut
     end
     if #problems.list > 0 then info = info .. " [" .. table.concat(problems.list, "; ") .. "]" end
     pinfo.cols.info = info
@@ -366,3 +503,18 @@ function zerant.prefs_changed()
 end
 
 register_ports()
+
+-- On any other port (a UDP_PORT the preference was not told about), a
+-- datagram is taken for Zerant's when its length word is its length and
+-- its kind and opcode are known ones.
+local function heuristic(tvb, pinfo, root)
+    local size = tvb:reported_len()
+    if size < HEADER_SIZE or tvb:len() < 4 or tvb(0, 2):uint() ~= size then return false end
+    local kind, opcode = tvb(2, 1):uint(), tvb(3, 1):uint()
+    local known = (kind == KIND_LOOKUP and opcode == OP_LOOKUP)
+                  or (kind == KIND_SET and (opcode == OP_SET_SSID or opcode == OP_SET_IP))
+    if not known then return false end
+    zerant.dissector(tvb, pinfo, root)
+    return true
+end
+zerant:register_heuristic("udp", heuristic)
