@@ -102,6 +102,7 @@ int TimeToBox(HWND dialog, const char* caption, int id, const std::string& text,
             return 1;
         }
         Sleep(static_cast<DWORD>(gapMs));
+        old = nullptr;  // gone: the next box may be given its handle again
     }
     HWND button = GetDlgItem(dialog, id);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -112,7 +113,7 @@ int TimeToBox(HWND dialog, const char* caption, int id, const std::string& text,
     const double start = Seconds();
     const auto boxOpen = [&] {
         HWND box = FindDialog(caption, false);
-        HWND label = box && (box != old || !IsWindow(old)) ? GetDlgItem(box, 0xFFFF) : nullptr;
+        HWND label = box && box != old ? GetDlgItem(box, 0xFFFF) : nullptr;
         return label && TextOf(label) == text;
     };
     if (!Await(boxOpen)) {
