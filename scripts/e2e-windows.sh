@@ -390,7 +390,6 @@ unset LC_ALL
 #    button disabled) to the box (DialogPeek).
 flood="$top/build/tests/zerant-foreign-flood"
 within() { [ "$1" -ge 2000 ] && [ "$1" -lt 3000 ]; }
-no_box() { ! peek box Zerant >/dev/null; }
 timed() {  # [GAP]: the milliseconds to "Device does not answer", else 0
     ZERANT_DESKTOP=$desktop WINEDEBUG=-all timeout 60 wine DialogPeek.exe time Zerant 1006 \
         "Device does not answer" "$@" 2>>"$art/timed.err" | tr -d '\r' || echo 0
@@ -415,8 +414,7 @@ if start_zerant; then
         within "$ms" && pass "lookup 0.5 s after the box closed ($run): $ms ms" ||
             fail "lookup 0.5 s after the box closed ($run): $ms ms"
     done
-    xdotool key Return  # closes the box
-    wait_for 30 no_box || true
+    peek close Zerant || fail "the last \"Device does not answer\" box did not close"
     stop_zerant
 fi
 stop_sim

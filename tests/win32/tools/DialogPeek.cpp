@@ -6,6 +6,7 @@
 //   DialogPeek where CAPTION ID   the control's centre on the screen: "X Y"
 //   DialogPeek box CAPTION        the text of the open box with that caption
 //   DialogPeek checked CAPTION ID "1" when the button ID is checked, else "0"
+//   DialogPeek close CAPTION      closes the open box with that caption (OK)
 //   DialogPeek time CAPTION ID TEXT [GAP]
 //                                 presses the button ID and prints the
 //                                 milliseconds from the start of the exchange
@@ -93,11 +94,16 @@ bool Await(const Done& done) {
 // text: the press is the button's command posted to the dialog, and the
 // exchange starts when the window disables the button. With gapMs, the open
 // box is closed first and the press comes gapMs after it went.
+// Closes the box as its OK button does; false when it stays open.
+bool CloseBox(HWND box) {
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return Await([&] { return !IsWindow(box); });
+}
+
 int TimeToBox(HWND dialog, const char* caption, int id, const std::string& text, int gapMs) {
     HWND old = FindDialog(caption, false);
     if (gapMs >= 0 && old) {
-        PostMessageA(old, WM_COMMAND, IDOK, 0);
-        if (!Await([&] { return !IsWindow(old); })) {
+        if (!CloseBox(old)) {
             std::fprintf(stderr, "the open box did not close\n");
             return 1;
         }
@@ -138,6 +144,10 @@ int main(int argc, char** argv) {
         HWND text = GetDlgItem(box, 0xFFFF);
         std::printf("%s\n", text ? TextOf(text).c_str() : "");
         return 0;
+    }
+    if (what == "close") {
+        HWND box = FindDialog(argv[2], false);
+        return box && CloseBox(box) ? 0 : 1;
     }
     if (argc < 4)
         return 2;
