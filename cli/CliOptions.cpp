@@ -344,9 +344,11 @@ Options:
                  standard input is one, and answered No otherwise)
   --explain      (get) then tell what this machine saw: the interface and
                  source address the lookup left by, whether 224.0.1.40 has a
-                 route, whether anything came back, and the other interfaces
-                 the device could be on (also after "Device does not answer"
-                 when standard error is a terminal)
+                 route, whether anything came back, where the neighbour table
+                 saw the MAC address, and the other interfaces the device
+                 could be on (also after "Device does not answer" when
+                 standard error is a terminal; with --json, as the record's
+                 explain object)
   --dry-run      check the input as the command would and send no SET
                  request: batch checks every row and sends nothing, set
                  checks MAC, IP and SSID, then only looks the device up and

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <ostream>
 
 #include "BatchRunner.h"
@@ -14,6 +15,7 @@
 #include "WindowSession.h"
 #include "exchange/ExchangeMessages.h"
 #include "net/CDeviceSocket.h"
+#include "system/NeighbourTable.h"
 #include "system/NetworkInterfaces.h"
 
 namespace {
@@ -66,8 +68,28 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
         outcome.mac = options.mac;
         outcome.message = session.LastBoxText();
     }
+    // What this machine saw of the lookup: asked for, or after "Device does
+    // not answer" on a terminal. With --json an asked-for explanation is part
+    // of the record instead of text.
+    const bool silence = outcome.result == ExchangeResult::NoAnswer;
+    std::optional<LookupFacts> facts;
+    if (opened && !set && (options.explain || (silence && isatty(STDERR_FILENO)))) {
+        facts.emplace();
+        facts->record = session.LastRecord();
+        facts->record.mac = outcome.mac.empty() ? options.mac : outcome.mac;
+        facts->record.answered = outcome.result == ExchangeResult::Ok;
+        if (facts->record.port == 0)  // no lookup was sent: the port it would have gone to
+            facts->record.port = options.port.value_or(kDefaultUdpPort);
+        facts->interfaces = ListNetworkInterfaces();
+        facts->groupRoute = ProbeRoute(CDeviceSocket::kGroup, facts->record.port);
+        facts->neighbours = ReadNeighbourTable();
+    }
+    const bool explainInJson = options.json && options.explain && facts;
     if (options.json) {
-        out << ResultJson(RecordOf(set ? "set" : "get", outcome, options.ip, options.ssid)) << '\n';
+        ResultRecord record = RecordOf(set ? "set" : "get", outcome, options.ip, options.ssid);
+        if (explainInJson)
+            record.explain = ExplainLookupJson(*facts);
+        out << ResultJson(record) << '\n';
     } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused ||
                outcome.result == ExchangeResult::Checked) {
         out << outcome.ip << '\n';
@@ -84,16 +106,8 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
                            outcome.result == ExchangeResult::Interrupted;
     if (explained && !outcome.message.empty() && outcome.message != session.LastBoxText())
         err << "zerant-cli: " << TerminalText(outcome.message) << '\n';
-    // What this machine saw of the lookup: asked for, or after "Device does
-    // not answer" on a terminal.
-    const bool silence = outcome.result == ExchangeResult::NoAnswer;
-    if (opened && !set && (options.explain || (silence && isatty(STDERR_FILENO)))) {
-        LookupRecord record = session.LastRecord();
-        record.mac = outcome.mac.empty() ? options.mac : outcome.mac;
-        record.answered = outcome.result == ExchangeResult::Ok;
-        const unsigned port = options.port.value_or(kDefaultUdpPort);
-        const std::string text =
-            ExplainLookup(record, ListNetworkInterfaces(), ProbeRoute(CDeviceSocket::kGroup, port));
+    if (facts && !explainInJson) {
+        const std::string text = ExplainLookup(*facts);
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1)
             err << TerminalText(text.substr(start, end - start)) << '\n';

@@ -96,3 +96,27 @@ JsonWriter& JsonWriter::Field(std::string_view name, bool value) {
     m_body += value ? "true" : "false";
     return *this;
 }
+
+JsonWriter& JsonWriter::Field(std::string_view name, const JsonWriter& object) {
+    Name(name);
+    m_body += object.Text();
+    return *this;
+}
+
+JsonWriter& JsonWriter::Field(std::string_view name, const std::vector<std::string>& strings) {
+    Name(name);
+    m_body += '[';
+    for (std::size_t i = 0; i < strings.size(); ++i)
+        m_body += (i ? "," : "") + Quote(strings[i]);
+    m_body += ']';
+    return *this;
+}
+
+JsonWriter& JsonWriter::Field(std::string_view name, const std::vector<JsonWriter>& objects) {
+    Name(name);
+    m_body += '[';
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        m_body += (i ? "," : "") + objects[i].Text();
+    m_body += ']';
+    return *this;
+}

@@ -29,5 +29,7 @@ std::string ResultJson(const ResultRecord& record) {
         .Field("ip", record.ip)
         .Field("result", ResultWord(record.result))
         .Field("message", record.message);
+    if (record.explain)
+        json.Field("explain", *record.explain);
     return json.Text();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "ExchangeResult.h"
+#include "JsonWriter.h"
 
 // What the command line reports for one exchange or batch row. Every command
 // writes it with the same JSON keys, in this order, each meaning one thing:
@@ -17,6 +19,8 @@
 //   result       one of the words of ResultWord
 //   message      the text of the last box of the exchange, or what the
 //                command line says about the outcome; "" when neither
+//   explain      (get --explain only) what this machine saw of the lookup,
+//                an object (see ExplainLookupJson); it changes no other key
 struct ResultRecord {
     const char* command = "get";
     std::size_t line = 0;  // batch rows only
@@ -26,6 +30,7 @@ struct ResultRecord {
     std::string ip;
     ExchangeResult result = ExchangeResult::Error;
     std::string message;
+    std::optional<JsonWriter> explain;
 };
 
 struct ExchangeOutcome;

@@ -292,6 +292,8 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     m_record.sentBy = endpoint.m_sentBy;
     m_record.senders = endpoint.m_senders;
     m_record.datagrams = endpoint.m_nDatagrams;
+    m_record.port = endpoint.m_nPort;
+    m_record.localPort = endpoint.LocalPort();
     if (m_options.debug) {
         for (const std::string& by : endpoint.m_sentBy) {
             if (!by.empty())

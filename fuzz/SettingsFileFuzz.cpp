@@ -181,12 +181,14 @@ void CheckScannerPieces(std::string_view content, const char* name) {
     }
     const SettingsFileScan split = pieces.Finish();
     FUZZ_CHECK(split.text == once.text);
+    // Content that is no text is refused whole: the rest of the scan is not
+    // read, and feeding stops at the first piece that shows it.
+    if (!once.text)
+        return;
     FUZZ_CHECK(split.found == once.found);
     FUZZ_CHECK(split.value == once.value);
     FUZZ_CHECK(split.valueLine == once.valueLine);
     FUZZ_CHECK(split.endsWithNewline == once.endsWithNewline);
-    if (!once.text)
-        return;
     const Reading plain = Read(content, kPath.section, name);
     FUZZ_CHECK(once.found == plain.found);
     const std::optional<std::uint32_t> number =

@@ -249,6 +249,44 @@ case "$int_out" in
     *10.0.0.49*) fail "zerant-cli.exe went on after Ctrl+C: '$int_out'" ;;
 esac
 
+# The explanation of a silence reads the neighbour table through the IP
+# helper: an entry put by hand on a veth link of this namespace is named with
+# its address, a MAC address without one is said to be missing, and with
+# --json the explanation is the record's explain object. No device answers
+# (the emulator is stopped); the exit status stays that of a silence.
+ip link add zw0 type veth peer name zw1
+ip addr add 10.78.0.1/24 dev zw0
+ip link set zw1 up
+ip link set zw0 up
+ip neigh add 10.78.0.7 lladdr 00:40:96:0a:0b:0d dev zw0 nud permanent
+status=0
+timeout 60 wine zerant-cli.exe get 0a0b0d --explain >/dev/null 2>"$art/cli-explain.err" ||
+    status=$?
+explained=$(tr -d '\r' <"$art/cli-explain.err")
+case "$status:$explained" in
+    3:*'00-40-96-0a-0b-0d was seen at 10.78.0.7 on '*'the device is on this network but did not answer on port 2887:'*)
+        pass "zerant-cli.exe get --explain names the neighbour entry" ;;
+    *) fail "zerant-cli.exe get --explain with a neighbour entry: exit $status, printed '$explained'" ;;
+esac
+status=0
+timeout 60 wine zerant-cli.exe get 0a0b0e --explain >/dev/null 2>"$art/cli-explain-none.err" ||
+    status=$?
+explained=$(tr -d '\r' <"$art/cli-explain-none.err")
+case "$status:$explained" in
+    3:*"00-40-96-0a-0b-0e is not in this machine's neighbour table"*)
+        pass "zerant-cli.exe get --explain without a neighbour entry" ;;
+    *) fail "zerant-cli.exe get --explain without a neighbour entry: exit $status, printed '$explained'" ;;
+esac
+status=0
+explained=$(timeout 60 wine zerant-cli.exe get 0a0b0d --explain --json 2>"$art/cli-explain-json.err" |
+    tr -d '\r') || status=$?
+case "$status:$explained" in
+    3:'{"command":"get","mac":"00-40-96-0a-0b-0d",'*'"result":"no-answer",'*'"explain":{"port":2887,'*'"neighbours":[{"address":"10.78.0.7","mac":"00-40-96-0a-0b-0d",'*)
+        pass "zerant-cli.exe get --explain --json" ;;
+    *) fail "zerant-cli.exe get --explain --json: exit $status, printed '$explained'" ;;
+esac
+ip link del zw0
+
 # A request that cannot be sent: without the multicast route there is no way
 # to the group. The system's message is shown and the exit status is 6.
 ip route del 224.0.0.0/4 dev lo

@@ -15,7 +15,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
-targets=(entry_rules settings_file ssid_request reply)
+targets=(entry_rules settings_file ssid_request reply neighbour_dump)
 
 usage() {
     echo "usage: scripts/fuzz.sh --ci | --long SECONDS [TARGET...]" >&2
@@ -41,7 +41,7 @@ max_len() {
 # executions, the more jobs it gets.
 share() {
     case "$1" in
-        entry_rules) echo 1 ;;
+        entry_rules | neighbour_dump) echo 1 ;;
         ssid_request) echo 2 ;;
         reply) echo 4 ;;
         settings_file) echo 9 ;;

@@ -20,6 +20,8 @@ packages=(
 )
 # Installed without their recommended packages: ansible-core alone recommends
 # Debian's collections bundle of about 250 MB, which nothing here uses.
+# ansible-core brings ansible-playbook, ansible-galaxy, ansible-doc and
+# ansible-test, which tests/ansible runs.
 lean=(ansible-core)
 
 installed() {

@@ -3,6 +3,9 @@
 #   scripts/run.sh         the window, on this machine's network
 #   scripts/run.sh demo    the window and an emulated device together inside a
 #                          private network namespace: nothing leaves the machine
+# Without a display (neither DISPLAY nor WAYLAND_DISPLAY) the demo starts a
+# virtual one of its own (Xvfb) and says which; it ends with the demo.
+# ZERANT_DEMO_LOG=FILE keeps the emulator's log of every datagram it received.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
@@ -17,6 +20,32 @@ case "$mode" in
 esac
 
 "$top/scripts/install-deps.sh"
+
+# A demo without a display gets a virtual one, started before the build so
+# that the window finds it ready.
+xvfb_pid=""
+if [ "$mode" = demo ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
+    display_file=$(mktemp "${TMPDIR:-/tmp}/zerant-display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
+    trap 'exit 130' INT TERM
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$display_file" ]; then
+        echo "run.sh: no display, and the virtual display (Xvfb) did not start" >&2
+        exit 1
+    fi
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
+    echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the demo runs on" \
+        "a virtual display of its own, DISPLAY=$DISPLAY (Xvfb), which shows nothing here;" \
+        "it ends with the demo"
+fi
+
 cmake -S "$top" -B "$build" -G Ninja
 # Only what running needs; scripts/test.sh builds everything else.
 cmake --build "$build" -j"$(nproc)" --target Zerant zerant-devicesim
@@ -44,13 +73,10 @@ if [ -n "${WAYLAND_DISPLAY:-}" ]; then
         /*) display_socket=$WAYLAND_DISPLAY ;;
         *) display_socket="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY" ;;
     esac
-elif [ -n "${DISPLAY:-}" ]; then
+else
     display_number=${DISPLAY#*:}
     display_number=${display_number%%.*}
     display_socket="/tmp/.X11-unix/X$display_number"
-else
-    echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
-    exit 1
 fi
 if [ ! -S "$display_socket" ]; then
     echo "run.sh: warning: $display_socket is not a socket; the window may not" \
@@ -71,7 +97,7 @@ EOF
 # emulator is ready; the emulator stops when the window closes.
 inner='
 set -u
-sim=$1 app=$2 mac=$3 ip=$4
+sim=$1 app=$2 mac=$3 ip=$4 log=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/zerant-demo.XXXXXX") || exit 1
 sim_pid=""
 cleanup() {
@@ -84,7 +110,7 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
-"$sim" --device "$mac=$ip" --assign-addresses >"$work/sim.out" 2>"$work/sim.err" &
+"$sim" --device "$mac=$ip" --assign-addresses ${log:+--log "$log"} >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 tries=0
 until grep -q "^ready" "$work/sim.out" 2>/dev/null; do
@@ -101,4 +127,10 @@ echo "Device emulator: $(head -n 1 "$work/sim.out")"
 mkdir -m 700 "$work/config" "$work/runtime"
 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}" "$app"
 '
-exec "$top/scripts/netns-run" sh -c "$inner" zerant-demo "$sim" "$app" "$demo_mac" "$demo_ip"
+demo=("$top/scripts/netns-run" sh -c "$inner" zerant-demo "$sim" "$app" "$demo_mac" "$demo_ip"
+      "${ZERANT_DEMO_LOG:-}")
+if [ -z "$xvfb_pid" ]; then
+    exec "${demo[@]}"
+fi
+# The virtual display is stopped once the demo ends.
+"${demo[@]}"

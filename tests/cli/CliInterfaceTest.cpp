@@ -249,4 +249,61 @@ TEST_F(CliInterface, ExplainSaysWhatWasSeen) {
         << unrouted.err;
 }
 
+// A device that this machine's neighbour table knows on link 1 but that
+// keeps silent: the explanation says where it was seen and why it may not
+// have answered; a MAC address the table lacks is said to be missing. With
+// --json the same facts are the record's explain object, and the record and
+// the exit status stay those of a silence.
+TEST_F(CliInterface, ExplainTellsWhatTheNeighbourTableKnows) {
+    auto silentA = std::make_unique<DeviceSim>(
+        std::vector<std::string>{"--device", kMacA + "=" + kIpA, "--interface", Link(1).FarName(),
+                                 "--silent"},
+        std::chrono::seconds(5), Link(1).Enter());
+    ASSERT_TRUE(silentA->Started()) << silentA->Failure();
+    ASSERT_EQ(DeviceSim::RunCommand({"ip", "neigh", "add", kIpA, "lladdr", "00:40:96:0a:0b:01",
+                                     "dev", "zl1", "nud", "permanent"})
+                  .exitCode,
+              0);
+    const std::string seen =
+        "00-40-96-0a-0b-01 was seen at 10.77.1.7 on zl1 (permanent): the device is on this "
+        "network but did not answer on port 2887:\n"
+        "  the device's port may differ from UDP_PORT (2887 here): --port N asks on another\n"
+        "  a firewall may drop the reply to this machine's port ";
+    const std::string otherInterface =
+        "  the lookup left by another interface than zl1: zerant-cli --interface zl1 get "
+        "00-40-96-0a-0b-01\n";
+
+    const CliRun byRoutes = Run({"get", "0a0b01", "--explain"});
+    EXPECT_EQ(byRoutes.exitCode, 3);
+    EXPECT_TRUE(Holds(byRoutes.err, seen)) << byRoutes.err;
+    EXPECT_TRUE(Holds(byRoutes.err, otherInterface)) << byRoutes.err;
+
+    // Out of zl1 itself: no other interface is blamed.
+    const CliRun byLink = Run({"get", kMacA, "--explain", "--interface", "zl1"});
+    EXPECT_EQ(byLink.exitCode, 3);
+    EXPECT_TRUE(Holds(byLink.err, seen)) << byLink.err;
+    EXPECT_FALSE(Holds(byLink.err, otherInterface)) << byLink.err;
+
+    const CliRun missing = Run({"get", kMacB, "--explain"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_TRUE(Holds(missing.err,
+                      "00-40-96-0a-0b-02 is not in this machine's neighbour table: this machine "
+                      "has not talked with it lately.\n"))
+        << missing.err;
+
+    const CliRun json = Run({"get", kMacA, "--explain", "--json"});
+    EXPECT_EQ(json.exitCode, 3);
+    EXPECT_TRUE(json.out.starts_with(
+        R"({"command":"get","mac":"00-40-96-0a-0b-01","requestedIp":"","ssid":"","ip":"",)"
+        R"("result":"no-answer","message":"Device does not answer","explain":{"port":2887,)"))
+        << json.out;
+    EXPECT_TRUE(Holds(json.out, R"("neighbours":[{"address":"10.77.1.7","mac":"00-40-96-0a-0b-01",)"
+                                R"("interface":"zl1","state":"permanent"}]}})"
+                                "\n"))
+        << json.out;
+    EXPECT_FALSE(Holds(json.err, "was seen")) << json.err;
+    // The one lookup out of zl1 reached the device, which kept silent.
+    EXPECT_EQ(silentA->LogLines().size(), 1u);
+}
+
 }  // namespace
