@@ -1,7 +1,9 @@
 // Whole-run time of `zerant-cli batch` over a site of 254 devices, in
 // interleaved repetitions against the same device emulator:
-//   (a) 25 of the devices silent, --jobs 32, against a batch of one row
-//       whose device is silent (what one time-out costs);
+//   (a) 25 of the devices silent, set rows with --yes at the default
+//       --jobs and pace, against a batch of one row whose device is silent
+//       (what one time-out costs); the default is chosen to keep this at
+//       1.2 or less;
 //   (b) every device answering, --jobs 32, against minimal_sequential (C,
 //       libc only), which sends the same requests at the same pace and waits
 //       for the same replies one row after another; once with devices that
@@ -175,12 +177,12 @@ int main(int argc, char** argv) {
                                sequential,
                                {0},
                                1.0};
-    const Pair silentRows{"(a) 254 rows, 25 silent, --jobs 32 / one silent row",
-                          {cli, "batch", mixed, "--jobs", kJobs, "--yes"},
+    const Pair silentRows{"(a) 254 rows, 25 silent, default --jobs / one silent row",
+                          {cli, "batch", mixed, "--yes"},
                           {kSomeFailed},
                           {cli, "batch", oneSilent, "--yes"},
                           {kSomeFailed},
-                          1.5};
+                          1.2};
     if (!MeasureWithDevices(0, {silentRows, answeringAtOnce}, repetitions))
         return 1;
     // Devices that take 2 ms to answer, as small devices on a real network

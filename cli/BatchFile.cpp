@@ -11,6 +11,7 @@
 #include "Interrupt.h"
 #include "ListEncoding.h"
 #include "SessionPlatform.h"
+#include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
 #include "protocol/CDevicePacket.h"
 #include "protocol/EntryRules.h"
@@ -205,7 +206,8 @@ bool ReadBounded(int fd, std::string& text, int& error) {
 
 std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : "'" + path + "'";
+    const std::string name =
+        standardInput ? "standard input" : CutArgument(path, "'", kShownPathBytes);
     const auto failed = [&](const std::string& error) {
         auto file = std::make_unique<BatchFile>(std::string());
         file->m_error = error;

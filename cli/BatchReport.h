@@ -34,8 +34,10 @@ public:
         ++m_index;
         switch (outcome.result) {
             case ExchangeResult::Ok:
-            case ExchangeResult::Checked:
                 ++m_ok;
+                break;
+            case ExchangeResult::Checked:
+                ++m_checked;
                 break;
             case ExchangeResult::Interrupted:
                 m_interrupted = outcome.signal;
@@ -65,8 +67,14 @@ public:
     int Finish() {
         m_out.flush();
         const std::size_t notRun = m_total - m_index;
-        m_err << m_total << (m_total == 1 ? " row: " : " rows: ") << m_ok << " ok, " << m_failed
-              << " failed, " << m_skipped << " skipped";
+        // A dry run checks rows and sends nothing: it says so, as its rows do.
+        m_err << m_total << (m_total == 1 ? " row: " : " rows: ");
+        if (m_options.dryRun) {
+            m_err << m_checked << " checked, ";
+        } else {
+            m_err << m_ok << " ok, ";
+        }
+        m_err << m_failed << " failed, " << m_skipped << " skipped";
         if (m_interruptedRows != 0)
             m_err << ", " << m_interruptedRows << " interrupted";
         if (notRun != 0)
@@ -82,7 +90,7 @@ public:
         m_err.flush();
         if (m_interrupted != 0)
             return 128 + m_interrupted;
-        return m_ok == m_total ? kExitOk : kExitBatchFailed;
+        return m_ok + m_checked == m_total ? kExitOk : kExitBatchFailed;
     }
 
     // A signal that came between rows ends the run as one during a row does.
@@ -115,6 +123,7 @@ private:
     std::ostream& m_err;
     std::size_t m_index = 0;
     std::size_t m_ok = 0;
+    std::size_t m_checked = 0;
     std::size_t m_failed = 0;
     std::size_t m_skipped = 0;
     int m_interrupted = 0;  // the signal that ended the run

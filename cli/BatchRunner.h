@@ -4,9 +4,10 @@
 
 struct CliOptions;
 
-// zerant-cli batch FILE: one set exchange per usable row, in file order, all
-// in one run of the window (with --dry-run the rows are only checked and no
-// window and no socket exist). Each row gives a progress line on err and,
+// zerant-cli batch FILE: one set exchange per usable row, run by the lanes
+// (BatchLanes) and reported in file order (with --dry-run the rows are only
+// checked and no window and no socket exist). Each row gives a progress line on err and,
 // with --json, one object on out; a summary line ends the run. Gives 0 when
-// every row succeeded, 5 otherwise, 2 when the file cannot be used.
+// every row succeeded, 5 otherwise, 2 when the file cannot be used, 128 + the
+// signal when one ended the run.
 int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
 
 namespace {
@@ -193,7 +194,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 if (ParsePort(value, port)) {
                     o.port = port;
                 } else {
-                    fail("--port needs a number from 1 to 65535, got '" + value + "'");
+                    fail("--port needs a number from 1 to 65535, got " + CutArgument(value));
                 }
                 break;
             }
@@ -201,14 +202,14 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 1, CliOptions::kMaxJobs, o.jobs)) {
                     fail("--jobs needs a number from 1 to " + std::to_string(CliOptions::kMaxJobs) +
-                         ", got '" + optarg + "'");
+                         ", got " + CutArgument(optarg));
                 }
                 break;
             case kPace:
                 sawBatchOption = true;
                 if (!ParseCount(optarg, 0, CliOptions::kMaxPaceMs, o.paceMs)) {
                     fail("--pace needs a number of milliseconds from 0 to " +
-                         std::to_string(CliOptions::kMaxPaceMs) + ", got '" + optarg + "'");
+                         std::to_string(CliOptions::kMaxPaceMs) + ", got " + CutArgument(optarg));
                 }
                 break;
             case kInterface:
@@ -225,7 +226,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 o.explain = true;
                 break;
             case ':':
-                fail("option '" + current() + "' needs a value");
+                fail("option " + CutArgument(current()) + " needs a value");
                 break;
             default: {
                 // An unknown option is reported even next to --help; so is a
@@ -240,9 +241,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
                 for (const option* l = kLongOptions; l->name; ++l)
                     knownName = knownName || arg == std::string("--") + l->name;
                 if (knownName && given.find('=') != std::string::npos) {
-                    parse.error = "option '" + arg + "' takes no value";
+                    parse.error = "option " + CutArgument(arg) + " takes no value";
                 } else {
-                    parse.error = "unknown option '" + arg + "'";
+                    parse.error = "unknown option " + CutArgument(arg);
                 }
                 return parse;
             }
@@ -263,7 +264,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& args) {
     }
     o.command = CommandNamed(operands.front());
     if (o.command == CliCommand::None) {
-        parse.error = "unknown command '" + operands.front() + "'";
+        parse.error = "unknown command " + CutArgument(operands.front());
         return parse;
     }
     operands.erase(operands.begin());
@@ -354,10 +355,11 @@ Options:
                  checks MAC, IP and SSID, then only looks the device up and
                  prints the address it reports (result checked), get is
                  unchanged (a lookup changes nothing)
-  --jobs N       (batch) run up to N rows at once, 1 to 64 (default 16), each
+  --jobs N       (batch) run up to N rows at once, 1 to 64 (default 32), each
                  on an endpoint of its own with the window's own requests and
-                 time-outs; results keep the file's order; 1 runs the rows
-                 one after another
+                 time-outs; results keep the file's order; rows for the same
+                 device or address run in turn; 1 runs the rows one after
+                 another
   --pace MS      (batch) let at least MS milliseconds pass between two
                  requests, 0 to 1000 (default 1: at most one request per
                  millisecond, which a network and small devices can take); 0
@@ -385,12 +387,14 @@ Options may come before or after the arguments, short ones may be grouped, a
 value may follow "=" (--port=3000), and "--" ends the options.
 
 Every message box of the window is printed on standard error as one line,
-"Caption: text"; a line break inside a text is printed as one space. batch
-prints a progress line per row and a summary on standard error, the rows in
-the file's order; with --jobs above 1, a row's question is asked while the
-other rows go on, one question at a time, and a terminal shows a line with
-the rows done, answered, silent and failed. SIGINT or
-SIGTERM ends the run after reporting the exchange in flight as interrupted.
+"Caption: text" (set without --json prints the device's SSID verdict once,
+on standard output); a line break inside a text is printed as one space.
+batch prints a progress line per row and a summary on standard error, the
+rows in the file's order; with --jobs above 1, a row's question is asked
+while the other rows go on, one question at a time, and a terminal shows a
+line with the rows done, answered, silent, failed, skipped and interrupted.
+SIGINT or SIGTERM ends the run after reporting the exchange in flight as
+interrupted; no request leaves after it.
 
 Exit status:
   0  success

@@ -46,7 +46,9 @@ struct CliOptions {
     unsigned jobs = kDefaultJobs;
     unsigned paceMs = kDefaultPaceMs;
 
-    static constexpr unsigned kDefaultJobs = 16;
+    // A /24 site with a tenth of its devices unplugged: their rows wait out
+    // their time-outs side by side while the other lanes go on.
+    static constexpr unsigned kDefaultJobs = 32;
     static constexpr unsigned kMaxJobs = 64;
     static constexpr unsigned kDefaultPaceMs = 1;
     static constexpr unsigned kMaxPaceMs = 1000;

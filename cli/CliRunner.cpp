@@ -42,8 +42,16 @@ std::string InterfaceRefusal(const CliOptions& options) {
     if (!options.interfaceName.empty()) {
         const InterfaceChoice choice =
             ChooseInterface(ListNetworkInterfaces(), options.interfaceName);
-        if (!choice.chosen)
-            return "--interface " + options.interfaceName + ": " + choice.error;
+        if (!choice.chosen) {
+            // The reason names the argument too: both are cut.
+            const std::string& name = options.interfaceName;
+            const std::string shown = CutArgument(name, "");
+            std::string why = choice.error;
+            for (std::size_t at = 0; (at = why.find(name, at)) != std::string::npos;
+                 at += shown.size())
+                why.replace(at, name.size(), shown);
+            return "--interface " + shown + ": " + why;
+        }
     }
     if (options.allInterfaces && LookupInterfaces(ListNetworkInterfaces()).empty())
         return "--all-interfaces: no interface is up, carries multicast and has an IPv4 address";
@@ -53,6 +61,8 @@ std::string InterfaceRefusal(const CliOptions& options) {
 int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err) {
     const bool set = options.command == CliCommand::Set;
     WindowSession session(options, err);
+    // In text mode the verdict is a result, printed once, on standard output.
+    session.verdictPrintedByCaller = set && !options.json;
     ExchangeOutcome outcome;
     const bool opened = session.Run([&] {
         if (!set) {
@@ -85,6 +95,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
         facts->neighbours = ReadNeighbourTable();
     }
     const bool explainInJson = options.json && options.explain && facts;
+    bool verdictShown = false;
     if (options.json) {
         ResultRecord record = RecordOf(set ? "set" : "get", outcome, options.ip, options.ssid);
         if (explainInJson)
@@ -93,9 +104,13 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     } else if (outcome.result == ExchangeResult::Ok || outcome.result == ExchangeResult::Refused ||
                outcome.result == ExchangeResult::Checked) {
         out << outcome.ip << '\n';
-        if (set && !outcome.verdict.empty())
+        if (set && !outcome.verdict.empty()) {
             out << outcome.verdict << '\n';
+            verdictShown = true;
+        }
     }
+    if (!verdictShown)
+        err << session.HeldVerdictLine();
     if (outcome.result == ExchangeResult::InvalidInput) {
         if (const std::string refused = RefusedArgument(options, outcome.message); !refused.empty())
             err << "zerant-cli: " << TerminalText(refused) << '\n';

@@ -106,8 +106,11 @@ JsonWriter& JsonWriter::Field(std::string_view name, const JsonWriter& object) {
 JsonWriter& JsonWriter::Field(std::string_view name, const std::vector<std::string>& strings) {
     Name(name);
     m_body += '[';
-    for (std::size_t i = 0; i < strings.size(); ++i)
-        m_body += (i ? "," : "") + Quote(strings[i]);
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        if (i)
+            m_body += ',';
+        m_body += Quote(strings[i]);
+    }
     m_body += ']';
     return *this;
 }
@@ -115,8 +118,11 @@ JsonWriter& JsonWriter::Field(std::string_view name, const std::vector<std::stri
 JsonWriter& JsonWriter::Field(std::string_view name, const std::vector<JsonWriter>& objects) {
     Name(name);
     m_body += '[';
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        m_body += (i ? "," : "") + objects[i].Text();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i)
+            m_body += ',';
+        m_body += objects[i].Text();
+    }
     m_body += ']';
     return *this;
 }

@@ -13,6 +13,9 @@
 // Whether standard input, or standard error, is a terminal (a console on Windows).
 bool StdinIsTerminal();
 bool StderrIsTerminal();
+// Whether the terminal on standard error takes the escape code that clears
+// a line: not one that TERM names "dumb", or no TERM at all, on POSIX.
+bool StderrTakesEscapes();
 // Waits until descriptor fd has something to read (or its end); false
 // without waiting once SIGINT or SIGTERM has come, or as soon as one comes.
 bool WaitForInput(int fd);
@@ -36,3 +39,6 @@ void ReadStdinAsBytes();
 std::string SocketErrorText(int error);
 // The current user's settings store: files on POSIX, the registry on Windows.
 std::unique_ptr<SettingsStore> UserSettingsStore();
+// Where in it the endpoint's settings live, for a message: the file on
+// POSIX, the registry key on Windows.
+std::string UserSettingsLocation();

@@ -66,3 +66,20 @@ std::string TerminalText(std::string_view text) {
     }
     return out;
 }
+
+std::size_t ArgumentCut(std::string_view text, std::size_t shown) {
+    if (text.size() <= shown)
+        return text.size();
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+std::string CutArgument(std::string_view text, std::string_view quote, std::size_t shown) {
+    const std::size_t cut = ArgumentCut(text, shown);
+    std::string echoed = std::string(quote) + std::string(text.substr(0, cut)) + std::string(quote);
+    if (cut < text.size())
+        echoed += "... (" + std::to_string(text.size()) + " bytes)";
+    return echoed;
+}

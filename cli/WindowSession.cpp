@@ -55,15 +55,11 @@ std::string SendFailureText(const CDeviceSocket::SendFailure& failure, bool set)
 }
 
 // A refused argument shown back: quoted with invisible characters spelled
-// out, cut after a few dozen bytes (at a character's start) so that a huge
-// argument does not flood the terminal.
+// out, cut as every echoed argument is.
 std::string EchoedArgument(const std::string& text) {
-    constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown)
+    const std::size_t cut = ArgumentCut(text);
+    if (cut == text.size())
         return JsonWriter::Quote(text);
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
     return JsonWriter::Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
            " bytes)";
 }
@@ -78,10 +74,16 @@ WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
     m_host.realTime = true;
     m_host.onBox = [this](const BoxRequest& box) { return OnBox(box); };
     m_host.beforeReadable = [this] {
-        if (beforeSsid && m_inExchange && m_ssidFollows && m_dlg &&
-            m_dlg->m_nState == CZerantDlg::kSet && m_dlg->m_nSetPhase == CZerantDlg::kSetIpPhase &&
-            m_dlg->m_bWaiting != 0)
-            beforeSsid();
+        if (!beforeSsid || !m_inExchange || !m_ssidFollows || !m_dlg ||
+            m_dlg->m_nState != CZerantDlg::kSet || m_dlg->m_nSetPhase != CZerantDlg::kSetIpPhase ||
+            m_dlg->m_bWaiting == 0)
+            return true;
+        if (m_ssidHeld || !beforeSsid()) {
+            // Told to stop: the readback stays unread, so no SET SSID leaves.
+            m_ssidHeld = true;
+            return false;
+        }
+        return true;
     };
 }
 
@@ -263,8 +265,15 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     const auto stop = [&] { return over() || InterruptSignal() != 0 || StepCannotBeAnswered(); };
     m_dlg->m_socket.ClearSendFailure();
     m_ssidFollows = set && !ssid.empty();
-    if (beforeAction)
-        beforeAction();
+    m_ssidHeld = false;
+    if (beforeAction && !beforeAction()) {
+        outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
+        outcome.result = ExchangeResult::Interrupted;
+        outcome.signal = InterruptSignal();
+        outcome.message = std::string("interrupted by ") + InterruptSignalName(outcome.signal) +
+                          " before any request was sent";
+        return outcome;
+    }
     m_inExchange = true;
     const std::uint64_t firstTick = m_host.ticksDelivered;
     m_host.Click(m_wnd, IDC_ACTION);
@@ -316,26 +325,59 @@ bool WindowSession::StepCannotBeAnswered() const {
     return sends.failures == sends.sends;
 }
 
+std::string WindowSession::RequestsThatLeft(bool set) const {
+    // The exchange's requests in the order the window sends them; the
+    // endpoint counts each send since the exchange began and notes the
+    // first that failed.
+    static const char* const kSetRequests[] = {"SET IP", "lookup", "SET SSID"};
+    static const char* const kLookupRequests[] = {"lookup"};
+    const char* const* names = set ? kSetRequests : kLookupRequests;
+    const int known = set ? 3 : 1;
+    const CDeviceSocket::SendFailure& sends = m_dlg->m_socket.LastSendFailure();
+    std::vector<std::string> left;
+    for (int i = 1; i <= std::min(sends.sends, known); ++i) {
+        // Before the first failure every send went out; after it, only
+        // when that failure was the only one.
+        const bool wentOut =
+            sends.failures == 0 || i < sends.request || (sends.failures == 1 && i != sends.request);
+        if (wentOut)
+            left.emplace_back(names[i - 1]);
+    }
+    if (left.empty())
+        return "no request had left";
+    std::string text = "the ";
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (i != 0)
+            text += i + 1 == left.size() ? " and " : ", ";
+        text += left[i];
+    }
+    return text + (left.size() == 1 ? " request had been sent" : " requests had been sent");
+}
+
 void WindowSession::Interrupted(ExchangeOutcome& outcome, bool set, int signal) const {
     outcome.result = ExchangeResult::Interrupted;
     outcome.signal = signal;
     outcome.mac = m_host.GetText(m_wnd, IDC_MAC_ID);
-    std::string sent = "the lookup request had been sent";
     std::string after = "no reply had come";
     if (set && m_dlg->m_nSetPhase == CZerantDlg::kSsidPhase &&
         m_dlg->m_nState == CZerantDlg::kSet) {
-        sent = "the SET IP, lookup and SET SSID requests had been sent";
         outcome.ip = m_dlg->m_strIpAddress;  // the readback, where the SSID went
         after = "the device had read back " + outcome.ip + ", its SSID verdict had not come";
-    } else if (set) {
-        sent = "the SET IP and lookup requests had been sent";
-        if (m_questionSignal != 0) {
-            outcome.ip = m_reportedIp;
-            after = "the device had read back " + outcome.ip + ", the question was not answered";
-        }
+    } else if (set && m_questionSignal != 0) {
+        outcome.ip = m_reportedIp;
+        after = "the device had read back " + outcome.ip + ", the question was not answered";
+    } else if (m_ssidHeld) {
+        after = "its readback had come and was not read";
     }
-    outcome.message =
-        std::string("interrupted by ") + InterruptSignalName(signal) + ": " + sent + ", " + after;
+    outcome.message = std::string("interrupted by ") + InterruptSignalName(signal) + ": " +
+                      RequestsThatLeft(set) + ", " + after;
+}
+
+std::string WindowSession::PrepareEndpoint() {
+    CDeviceSocket& endpoint = m_dlg->m_socket;
+    if (endpoint.CreateClient() == 0)
+        return {};
+    return SocketErrorText(AsyncSocket::GetLastError());
 }
 
 void WindowSession::EndExchange() {
@@ -408,8 +450,18 @@ void WindowSession::Classify(ExchangeOutcome& outcome, bool set, bool capped) co
 }
 
 int WindowSession::OnBox(const BoxRequest& box) {
-    m_err << TerminalText(box.caption) << ": " << TerminalText(box.text) << '\n';
-    m_err.flush();
+    std::string line = TerminalText(box.caption) + ": " + TerminalText(box.text);
+    // The endpoint's box about settings that do not open, shown while the
+    // window is built, gives the system's text alone: here it names where.
+    if (!m_dlg && box.owner == kNoWindow && box.caption == "Error")
+        line += " (settings: " + TerminalText(UserSettingsLocation()) + ")";
+    line += '\n';
+    if (verdictPrintedByCaller && m_inExchange && (box.text == kSsidSet || IsRefusal(box.text))) {
+        m_heldVerdictLine += line;
+    } else {
+        m_err << line;
+        m_err.flush();
+    }
     m_lastBoxText = box.text;
     if (m_inExchange)
         m_boxes.push_back(box);

@@ -66,11 +66,25 @@ public:
     // runs on its own. beforeAction is called right before the action button
     // sends an exchange's first requests, beforeSsid right before the reply
     // that may be the readback is handed to the window, when a SET SSID
-    // request would follow it; either may wait. askOnTerminal stands in for
-    // AskOnTerminal.
-    std::function<void()> beforeAction;
-    std::function<void()> beforeSsid;
+    // request would follow it; either may wait, and gives false when the run
+    // was told to stop meanwhile: then no request leaves, and the exchange
+    // ends as interrupted. askOnTerminal stands in for AskOnTerminal.
+    std::function<bool()> beforeAction;
+    std::function<bool()> beforeSsid;
     std::function<TerminalAnswer(const std::string& question, std::string& why)> askOnTerminal;
+
+    // Set when the caller prints the device's SSID verdict itself (set in
+    // text mode, on standard output): the verdict's box line is then held
+    // back, not printed on err, and HeldVerdictLine gives it to the caller,
+    // which prints it when it did not print the verdict after all.
+    bool verdictPrintedByCaller = false;
+    const std::string& HeldVerdictLine() const { return m_heldVerdictLine; }
+
+    // Makes the endpoint's socket now, inside work, so that a batch lane
+    // learns before it takes a row whether it can send at all; the first
+    // exchange then sends from it. Gives the system's reason when no socket
+    // could be made, else empty.
+    std::string PrepareEndpoint();
 
     // What the endpoint did and saw in the last exchange (mac and answered
     // are the caller's to fill in).
@@ -97,6 +111,8 @@ private:
     // True once a request of the step under way failed, so that no reply can come.
     bool StepCannotBeAnswered() const;
     void Interrupted(ExchangeOutcome& outcome, bool set, int signal) const;
+    // Names the requests of the exchange under way that went out.
+    std::string RequestsThatLeft(bool set) const;
     // Closes the exchange's endpoint and leaves the window idle.
     void EndExchange();
 
@@ -117,4 +133,6 @@ private:
     std::string m_lastBoxText;
     LookupRecord m_record;
     int m_questionSignal = 0;  // a signal that came while the question waited
+    bool m_ssidHeld = false;
+    std::string m_heldVerdictLine;  // beforeSsid stopped the readback from being handed on
 };

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "Interrupt.h"
+#include "net/EndpointSettings.h"
 #include "system/posix/FileSettingsStore.h"
 
 namespace {
@@ -31,6 +34,11 @@ bool StdinIsTerminal() {
 
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
+}
+
+bool StderrTakesEscapes() {
+    const char* term = std::getenv("TERM");
+    return term && *term && std::string_view(term) != "dumb";
 }
 
 bool WaitForInput(int fd) {
@@ -78,4 +86,11 @@ std::string SocketErrorText(int error) {
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
     return std::make_unique<FileSettingsStore>(FileSettingsStore::ForCurrentUser());
+}
+
+std::string UserSettingsLocation() {
+    const std::string root = FileSettingsStore::ForCurrentUser().Root();
+    if (root.empty())
+        return "no configuration directory (neither XDG_CONFIG_HOME nor HOME is an absolute path)";
+    return root + "/" + kSettingsCompany + "/Zerant.conf";
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "net/EndpointSettings.h"
 #include "system/win32/RegistrySettingsStore.h"
 #include "system/win32/WideText.h"
 
@@ -17,6 +18,10 @@ bool StdinIsTerminal() {
 
 bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+bool StderrTakesEscapes() {
+    return true;
 }
 
 void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
@@ -66,4 +71,9 @@ std::string SocketErrorText(int error) {
 
 std::unique_ptr<SettingsStore> UserSettingsStore() {
     return std::make_unique<RegistrySettingsStore>();
+}
+
+std::string UserSettingsLocation() {
+    return std::string("HKEY_CURRENT_USER\\Software\\") + kSettingsCompany + "\\Zerant\\" +
+           kSettingsSection;
 }

@@ -309,8 +309,8 @@ int HeadlessHost::PumpSockets(int timeoutMs) {
         auto it = m_watches.find(s);
         if (it == m_watches.end() || !it->second.enabled)
             continue;
-        if (beforeReadable)
-            beforeReadable();
+        if (beforeReadable && !beforeReadable())
+            continue;
         // Copied: the callback may unwatch or re-watch its own handle.
         std::function<void()> callback = it->second.onReadable;
         callback();

@@ -122,8 +122,9 @@ public:
     // time the loop then runs until the window ends its run.
     std::function<void(WindowHandle)> onModal;
     // Called before each readable notification is delivered (the command
-    // line paces its requests from here); may wait.
-    std::function<void()> beforeReadable;
+    // line paces its requests from here); may wait. False: the notification
+    // is not delivered now (the datagram stays queued on its socket).
+    std::function<bool()> beforeReadable;
     // Help requests, and whether they succeed.
     std::vector<HelpCall> helpCalls;
     bool helpSucceeds = true;

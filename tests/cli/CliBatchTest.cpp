@@ -91,7 +91,7 @@ TEST_F(CliBatch, DryRunChecksRowsAndSendsNothing) {
     EXPECT_NE(run.err.find("[1/4] 00-40-96-0a-0b-0c checked 127.0.0.7: not sent\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("4 rows: 3 ok, 0 failed, 1 skipped (dry run: nothing sent)\n"),
+    EXPECT_NE(run.err.find("4 rows: 3 checked, 0 failed, 1 skipped (dry run: nothing sent)\n"),
               std::string::npos)
         << run.err;
 
@@ -115,8 +115,11 @@ TEST_F(CliBatch, UnusableFileIsAUsageError) {
         std::string err;
     };
     const std::string missing = (m_dir.Path() / "missing.csv").string();
+    const std::string huge(100000, 'f');
     const std::vector<Case> cases = {
         {missing, "zerant-cli: cannot read '" + missing + "': No such file or directory\n"},
+        {huge, "zerant-cli: cannot read '" + std::string(256, 'f') +
+                   "'... (100000 bytes): File name too long\n"},
         {WriteFile("empty.csv", ""), "zerant-cli: '" + (m_dir.Path() / "empty.csv").string() +
                                          "': no header line: the header must name the columns "
                                          "mac,ip,ssid\n"},

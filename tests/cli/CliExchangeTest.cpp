@@ -52,12 +52,13 @@ const std::vector<ExchangeCase> kCases = {
     {"get", {}, {"get", "0a0b0c"}, 0, "127.0.0.7\n", ""},
     {"get with separators", {}, {"get", "00:40:96:0A:0B:0C"}, 0, "127.0.0.7\n", ""},
     {"set without SSID", {}, {"set", "0a0b0c", "127.0.0.9"}, 0, "127.0.0.9\n", ""},
+    // The device's verdict is a result: said once, on standard output.
     {"set with SSID",
      {},
      {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
      0,
      "127.0.0.7\nSSID was successfully set\n",
-     "Zerant: SSID was successfully set"},
+     ""},
     {"invalid MAC", {}, {"get", "0a0b0g"}, 2, "", "Input Error: Invalid MAC ID"},
     {"invalid IP", {}, {"set", "0a0b0c", "1.2.3"}, 2, "", "Input Error: Invalid IP Address"},
     {"MAC with a line end",
@@ -127,19 +128,19 @@ const std::vector<ExchangeCase> kCases = {
      {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
      4,
      "127.0.0.7\nSSID update failed: Invalid configuration\n",
-     "Zerant: SSID update failed: Invalid configuration"},
+     ""},
     {"SSID already configured",
      {"--ssid-status", "2"},
      {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
      4,
      "127.0.0.7\nSSID update failed: Already configured\n",
-     "Zerant: SSID update failed: Already configured"},
+     ""},
     {"SSID invalid response",
      {"--ssid-status", "200"},
      {"set", "0a0b0c", "127.0.0.7", "--ssid", "office"},
      4,
      "127.0.0.7\nInvalid response from device\n",
-     "Zerant: Invalid response from device"},
+     ""},
     {"kept address answered No",
      {"--keep-ip"},
      {"set", "0a0b0c", "127.0.0.8", "--ssid", "office", "--no"},
@@ -182,6 +183,19 @@ TEST_F(CliExchange, OutputAndExitCodeOfEachOutcome) {
         const CliRun run = Run(c.cli);
         ExpectOutcome(run, c.exitCode, c.out, c.err);
     }
+}
+
+// Settings that cannot be opened: the window's box gives the system's text,
+// and the command line adds which file it is about.
+TEST_F(CliExchange, UnusableSettingsDirectoryIsNamed) {
+    DeviceSim sim({"--device", kDevice});
+    ASSERT_TRUE(sim.Started()) << sim.Failure();
+    const std::filesystem::path notADirectory = m_config.Path() / "file";
+    std::ofstream(notADirectory) << "x";
+    const CliRun run = RunCli({"get", "0a0b0c"}, notADirectory);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Error: Not a directory (settings: " + notADirectory.string() +
+                           "/Velmora Systems/Zerant.conf)\n");
 }
 
 TEST_F(CliExchange, RefusedInputSendsNothing) {

@@ -65,7 +65,8 @@ TEST_F(CliHostileDevice, ReadbackOfNoHostsAddressSendsNoSsid) {
         const CliRun run = RunCli(args, m_config.Path());
         EXPECT_EQ(run.exitCode, 4) << run.err;
         EXPECT_EQ(run.out, "127.0.0.7\nInvalid response from device\n");
-        EXPECT_TRUE(HasLine(run.err, "Zerant: Invalid response from device")) << run.err;
+        // Said once, on standard output, with the typed address.
+        EXPECT_FALSE(HasLine(run.err, "Zerant: Invalid response from device")) << run.err;
         // SET IP and the lookup, and nothing after them.
         EXPECT_EQ(sim.WaitForLogLines(3, std::chrono::milliseconds(300)).size(), 2u);
     }

@@ -193,6 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Down", {"--interface", "zl1"}, "--interface zl1: interface zl1 is down"},
         RefusalCase{
             "NoIpv4", {"--interface", "zl3"}, "--interface zl3: interface zl3 has no IPv4 address"},
+        // A huge name is echoed cut, each time it is named.
+        RefusalCase{"HugeName",
+                    {"--interface", std::string(100000, 'e')},
+                    "--interface " + std::string(40, 'e') +
+                        "... (100000 bytes): no interface is named or has the address " +
+                        std::string(40, 'e') + "... (100000 bytes)"},
         RefusalCase{"BothChoices",
                     {"--interface", "zl2", "--all-interfaces"},
                     "--interface and --all-interfaces exclude each other"}),

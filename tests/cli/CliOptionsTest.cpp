@@ -127,6 +127,8 @@ TEST(CliOptions, CommandsOperandsAndOptions) {
 }
 
 TEST(CliOptions, UsageErrors) {
+    const std::string kHuge(100000, '9');
+    const std::string kHugeShown = "'" + std::string(40, '9') + "'... (100000 bytes)";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "no command given (get, set or batch)"},
         {{"put", "m"}, "unknown command 'put'"},
@@ -164,6 +166,14 @@ TEST(CliOptions, UsageErrors) {
          "--pace needs a number of milliseconds from 0 to 1000, got '0.5'"},
         {{"set", "m", "ip", "--jobs", "4"}, "--jobs and --pace belong to the batch command"},
         {{"get", "m", "--pace", "2"}, "--jobs and --pace belong to the batch command"},
+        // A huge refused value is echoed cut, with its size.
+        {{"get", "m", "--port", kHuge}, "--port needs a number from 1 to 65535, got " + kHugeShown},
+        {{"batch", "f", "--jobs", kHuge}, "--jobs needs a number from 1 to 64, got " + kHugeShown},
+        {{"batch", "f", "--pace=" + kHuge},
+         "--pace needs a number of milliseconds from 0 to 1000, got " + kHugeShown},
+        {{"get", "m", "--" + kHuge},
+         "unknown option '--" + std::string(38, '9') + "'... (100002 bytes)"},
+        {{kHuge, "m"}, "unknown command " + kHugeShown},
     };
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -51,6 +51,16 @@ ChildSpec CliSpec(const std::vector<std::string>& args, const std::filesystem::p
     return spec;
 }
 
+// zerant-cli with standard input the terminal, opened by the leader of a
+// new session, so that the terminal becomes its own.
+ChildSpec TerminalSpec(const std::vector<std::string>& args,
+                       const std::filesystem::path& configHome, const Terminal& terminal) {
+    ChildSpec spec = CliSpec(args, configHome);
+    spec.input = terminal.slavePath;
+    spec.newSession = true;
+    return spec;
+}
+
 }  // namespace
 
 CliRun RunCli(const std::vector<std::string>& args, const std::filesystem::path& configHome,
@@ -62,6 +72,14 @@ CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::p
                   const CliRunOptions& options) {
     ChildSpec spec = CliSpec(args, configHome);
     spec.input = options.stdinPath;
+    if (!options.limits.empty()) {
+        std::string script;
+        for (const std::string& limit : options.limits)
+            script += "ulimit " + limit + " && ";
+        std::vector<std::string> argv = {"bash", "-c", script + "exec \"$0\" \"$@\""};
+        argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
+        spec.argv = argv;
+    }
     if (options.closeOutAfterFirstLine) {
         std::vector<std::string> argv = {"bash", "-c",
                                          "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}"};
@@ -84,16 +102,48 @@ CliRun RunCliOnTerminal(const std::vector<std::string>& args,
     Terminal terminal;
     if (!terminal.Open())
         return {};
-    // Opened by the leader of a new session, the terminal becomes its own.
-    ChildSpec spec = CliSpec(args, configHome);
-    spec.input = terminal.slavePath;
-    spec.newSession = true;
-    CliRun run = RunChild(spec, std::chrono::seconds(30), [&](pid_t pid) {
-        if (!typed.empty() && write(terminal.master, typed.data(), typed.size()) !=
-                                  static_cast<ssize_t>(typed.size()))
-            kill(pid, SIGKILL);
-    });
+    CliRun run = RunChild(
+        TerminalSpec(args, configHome, terminal), std::chrono::seconds(30), [&](pid_t pid) {
+            if (!typed.empty() && write(terminal.master, typed.data(), typed.size()) !=
+                                      static_cast<ssize_t>(typed.size()))
+                kill(pid, SIGKILL);
+        });
     shown = terminal.Drain();
+    return run;
+}
+
+CliRun RunCliWithStderrOnTerminal(const std::vector<std::string>& args,
+                                  const std::filesystem::path& configHome,
+                                  const std::vector<std::string>& environment, std::string& shown) {
+    Terminal terminal;
+    if (!terminal.Open())
+        return {};
+    ChildSpec spec = TerminalSpec(args, configHome, terminal);
+    spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
+    std::string failure;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = SpawnChild(spec, devNull, terminal.slave, failure);
+    close(devNull);
+    CliRun run;
+    if (pid < 0) {
+        run.err = failure;
+        return run;
+    }
+    // The terminal is read while the child runs, so that it never blocks on
+    // a full terminal.
+    std::string collected;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = read(terminal.master, buf, sizeof buf)) > 0;)
+            collected.append(buf, static_cast<std::size_t>(n));
+    });
+    run.exitCode = ReapChild(pid, deadline);
+    // Closing our end of the terminal ends the reader.
+    close(terminal.slave);
+    terminal.slave = -1;
+    reader.join();
+    shown = collected;
     return run;
 }
 

@@ -29,6 +29,8 @@ struct CliRunOptions {
     std::function<void(pid_t)> meanwhile;
     bool closeOutAfterFirstLine = false;
     std::chrono::seconds timeout = std::chrono::seconds(60);
+    // Limits the child runs under, each the arguments of one ulimit ("-n 16").
+    std::vector<std::string> limits;
 };
 CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::path& configHome,
                   const CliRunOptions& options);
@@ -38,6 +40,12 @@ CliRun RunCliWith(const std::vector<std::string>& args, const std::filesystem::p
 CliRun RunCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& configHome, const std::string& typed,
                         std::string& shown);
+
+// The same with standard error on that terminal too, and the environment
+// entries given ("TERM=dumb").
+CliRun RunCliWithStderrOnTerminal(const std::vector<std::string>& args,
+                                  const std::filesystem::path& configHome,
+                                  const std::vector<std::string>& environment, std::string& shown);
 
 // A test of zerant-cli runs that send: refused outside a private network,
 // with a temporary directory for its files and the settings.
