@@ -434,12 +434,14 @@ timed() {  # [GAP]: the milliseconds to "Device does not answer", else 0
 }
 start_sim flood.log
 if start_zerant; then
-    enter 1001 0a0b0c
-    xdotool key Return
+    # Through the window's own messages, not keys: a loaded machine may give
+    # the keyboard to the window late, and no key is timed here.
+    peek set Zerant 1001 0a0b0c
+    peek press Zerant 1006
     wait_for 50 text_is 1005 10.0.0.7 || fail "flood: the first lookup shows '$(peek text Zerant 1005)'"
     port=$(sed -n 's/^from=[0-9.]*:\([0-9]*\) .*/\1/p' "$art/flood.log" | tail -n 1)
-    enter 1001 0a0b0d
-    "$flood" "$port" 9 >"$art/flood.count" 2>&1 &
+    peek set Zerant 1001 0a0b0d
+    "$flood" "${port:-0}" 9 >"$art/flood.count" 2>&1 &
     floodpid=$!
     sleep 0.5
     ms=$(timed)

@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zerant-foreign-flood PORT SECONDS\n");
         return 2;
     }
-    const unsigned port = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
+    const unsigned long port = std::strtoul(argv[1], nullptr, 10);
+    if (port == 0 || port > 65535) {
+        std::fprintf(stderr, "zerant-foreign-flood: no port from 1 to 65535: '%s'\n", argv[1]);
+        return 2;
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
     const Bytes other{0x00, 0x40, 0x96, 0x0a, 0x0b, 0x0e};
     const Bytes datagrams[] = {
@@ -33,14 +37,15 @@ int main(int argc, char** argv) {
     };
     constexpr std::size_t kMaxWaiting = 8 * 1024;
     UdpPeer peer;
+    const auto to = static_cast<unsigned>(port);
     unsigned long sent = 0;
     while (std::chrono::steady_clock::now() < end) {
-        if (ForeignFlood::QueueOf(port).waiting > kMaxWaiting) {
+        if (ForeignFlood::QueueOf(to).waiting > kMaxWaiting) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
             continue;
         }
         for (int i = 0; i < 4; ++i)
-            peer.Send(port, datagrams[sent++ % 2]);
+            peer.Send(to, datagrams[sent++ % 2]);
     }
     std::printf("%lu\n", sent);
     return 0;

@@ -7,6 +7,9 @@
 //   DialogPeek box CAPTION        the text of the open box with that caption
 //   DialogPeek checked CAPTION ID "1" when the button ID is checked, else "0"
 //   DialogPeek close CAPTION      closes the open box with that caption (OK)
+//   DialogPeek set CAPTION ID TEXT
+//                                 puts TEXT into the entry ID, as typing does
+//   DialogPeek press CAPTION ID   presses the button ID (its command)
 //   DialogPeek time CAPTION ID TEXT [GAP]
 //                                 presses the button ID and prints the
 //                                 milliseconds from the start of the exchange
@@ -155,6 +158,15 @@ int main(int argc, char** argv) {
     HWND control = dialog ? GetDlgItem(dialog, std::atoi(argv[3])) : nullptr;
     if (!control)
         return 1;
+    if (what == "set" && argc >= 5) {
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+        return 0;
+    }
+    if (what == "press") {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(std::atoi(argv[3]), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+        return 0;
+    }
     if (what == "text") {
         std::printf("%s\n", TextOf(control).c_str());
         return 0;
