@@ -1,8 +1,10 @@
 // Whole-process time of `zerant-cli get MAC` against minimal_client (C,
 // libc only), which sends the same lookup request with one sendto and takes
 // the reply with one recvfrom, both run as fresh processes against the same
-// device emulator, in interleaved repetitions. Prints the medians and their
-// ratio.
+// device emulator, in interleaved repetitions. Prints the medians with their
+// quartiles and their ratio. Then counts, with ltrace, the calls of
+// `zerant-cli --version` into the C library's wide-character conversions that
+// the C++ stream library's locale set-up makes (btowc, wctob): none.
 //
 // Run inside a private network namespace:
 //   scripts/netns-run bench_cli [REPETITIONS]
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,7 @@ namespace {
 
 constexpr const char* kMac = "00-40-96-0a-0b-0c";
 constexpr const char* kDeviceIp = "127.0.0.7";
-constexpr int kDefaultRepetitions = 200;
+constexpr int kDefaultRepetitions = 1000;
 
 // Runs argv with standard input /dev/null; gives the wall time, or a negative
 // one when it did not exit with 0.
@@ -35,10 +38,40 @@ double TimeProcess(const std::vector<std::string>& args) {
     return run.exitCode == 0 ? std::chrono::duration<double>(run.wall).count() : -1;
 }
 
-double Median(std::vector<double> values) {
+// The value at fraction q of the sorted values (0.5: the median).
+double Quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = q * static_cast<double>(values.size() - 1);
+    const std::size_t low = static_cast<std::size_t>(at);
+    const std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+// "median (quartiles low-high)", in milliseconds.
+std::string Spread(const std::vector<double>& seconds) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f ms (quartiles %.3f-%.3f)", Quantile(seconds, 0.5) * 1e3,
+                  Quantile(seconds, 0.25) * 1e3, Quantile(seconds, 0.75) * 1e3);
+    return text;
+}
+
+// The calls of `zerant-cli --version` to btowc and wctob, as ltrace counts
+// them; -1 when ltrace did not run.
+int StreamSetUpCalls() {
+    TempDir dir;
+    const std::string log = (dir.Path() / "ltrace.txt").string();
+    const ChildRun run =
+        RunChild({.argv = {"ltrace", "-e", "btowc+wctob", "-o", log, ZERANT_CLI_PATH, "--version"},
+                  .input = "/dev/null"},
+                 std::chrono::seconds(60));
+    if (run.exitCode != 0)
+        return -1;
+    std::ifstream in(log);
+    int calls = 0;
+    for (std::string line; std::getline(in, line);)
+        calls +=
+            line.find("btowc(") != std::string::npos || line.find("wctob(") != std::string::npos;
+    return calls;
 }
 
 }  // namespace
@@ -73,8 +106,17 @@ int main(int argc, char** argv) {
     std::vector<double> cliTimes;
     std::vector<double> clientTimes;
     for (int i = 0; i < repetitions; ++i) {
-        const double c = TimeProcess(cli);
-        const double m = TimeProcess(client);
+        // Each goes first in every other repetition, so that neither gains
+        // from its place.
+        double c = 0;
+        double m = 0;
+        if (i % 2 == 0) {
+            c = TimeProcess(cli);
+            m = TimeProcess(client);
+        } else {
+            m = TimeProcess(client);
+            c = TimeProcess(cli);
+        }
         if (c < 0 || m < 0) {
             std::fprintf(stderr, "bench_cli: a lookup failed in repetition %d\n", i + 1);
             return 1;
@@ -82,12 +124,22 @@ int main(int argc, char** argv) {
         cliTimes.push_back(c);
         clientTimes.push_back(m);
     }
-    const double cliMedian = Median(cliTimes);
-    const double clientMedian = Median(clientTimes);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < cliTimes.size(); ++i)
+        ratios.push_back(cliTimes[i] / clientTimes[i]);
+    const double ratio = Quantile(cliTimes, 0.5) / Quantile(clientTimes, 0.5);
     std::printf("%d repetitions, interleaved\n", repetitions);
-    std::printf("median whole-process time: minimal client %.2f ms, zerant-cli get %.2f ms\n",
-                clientMedian * 1e3, cliMedian * 1e3);
-    std::printf("ratio zerant-cli/minimal client: %.2f (goal <= 1.50, aim 1.30)\n",
-                cliMedian / clientMedian);
+    std::printf("whole-process time: minimal client %s, zerant-cli get %s\n",
+                Spread(clientTimes).c_str(), Spread(cliTimes).c_str());
+    std::printf(
+        "ratio zerant-cli/minimal client: %.3f (goal <= 1.10); per repetition %.3f "
+        "(quartiles %.3f-%.3f)\n",
+        ratio, Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+    const int calls = StreamSetUpCalls();
+    if (calls < 0) {
+        std::fprintf(stderr, "bench_cli: ltrace did not run zerant-cli --version\n");
+        return 1;
+    }
+    std::printf("btowc and wctob calls of zerant-cli --version: %d (goal 0)\n", calls);
     return 0;
 }

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <exception>
-#include <ostream>
-#include <sstream>
 #include <thread>
 
 #include "BatchReport.h"
 #include "CliOptions.h"
 #include "CliText.h"
 #include "Interrupt.h"
+#include "OutputChannel.h"
 #include "RequestPacer.h"
 #include "SessionPlatform.h"
 
@@ -37,8 +36,11 @@ std::vector<std::string> RowKeys(const BatchRow& row) {
     bool inGroup = false;
     for (const char c : row.ip + '.') {
         if (c == '.') {
-            if (inGroup)
-                ip += (ip.empty() ? "" : ".") + std::to_string(group);
+            if (inGroup) {
+                if (!ip.empty())
+                    ip += '.';
+                ip += std::to_string(group);
+            }
             group = 0;
             inGroup = false;
         } else {
@@ -62,7 +64,7 @@ std::string ExceptionText(const std::exception_ptr& thrown) {
 }  // namespace
 
 BatchLanes::BatchLanes(const CliOptions& options, BatchFile& file, BatchReport& report,
-                       RequestPacer& pacer, std::ostream& err)
+                       RequestPacer& pacer, OutputChannel& err)
     : m_options(options),
       m_file(file),
       m_report(report),
@@ -385,7 +387,7 @@ void BatchLanes::Lane(unsigned index) {
     std::size_t seq = 0;
     bool holding = false;  // a row taken and not yet posted
     try {
-        std::ostringstream boxes;
+        OutputChannel boxes;
         WindowSession session(m_options, boxes);
         std::size_t line = 0;
         const auto stopped = [this] { return Stopped(); };
@@ -394,11 +396,7 @@ void BatchLanes::Lane(unsigned index) {
         session.askOnTerminal = [&](const std::string& question, std::string& why) {
             return Ask(CliText::Compose(N_("line %d: %s"), {std::to_string(line), question}), why);
         };
-        const auto takeText = [&] {
-            std::string text = boxes.str();
-            boxes.str({});
-            return text;
-        };
+        const auto takeText = [&] { return boxes.Take(); };
         BatchRow row;
         const bool opened = session.Run([&] {
             const std::string problem = session.PrepareEndpoint();
@@ -470,15 +468,16 @@ void BatchLanes::DrawProgress() {
     if (m_progressShown && text == m_lastProgress)
         return;
     if (m_escapes) {
-        m_err << "\r\x1b[K" << text << std::flush;
+        m_err << "\r\x1b[K" << text;
     } else {
         // A terminal that takes no escape codes: the line is written over
         // with spaces where the last one was longer.
         const std::size_t pad = m_progressShown && m_lastProgress.size() > text.size()
                                     ? m_lastProgress.size() - text.size()
                                     : 0;
-        m_err << '\r' << text << std::string(pad, ' ') << std::flush;
+        m_err << '\r' << text << std::string(pad, ' ');
     }
+    m_err.flush();
     m_progressShown = true;
     m_lastProgress = text;
 }
@@ -487,9 +486,10 @@ void BatchLanes::ClearProgress() {
     if (!m_progressShown)
         return;
     if (m_escapes) {
-        m_err << "\r\x1b[K" << std::flush;
+        m_err << "\r\x1b[K";
     } else {
-        m_err << '\r' << std::string(m_lastProgress.size(), ' ') << '\r' << std::flush;
+        m_err << '\r' << std::string(m_lastProgress.size(), ' ') << '\r';
     }
+    m_err.flush();
     m_progressShown = false;
 }

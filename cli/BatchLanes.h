@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <iosfwd>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "BatchFile.h"
+#include "OutputChannel.h"
 #include "TerminalQuestion.h"
 #include "WindowSession.h"
 
@@ -46,7 +46,7 @@ struct CliOptions;
 class BatchLanes {
 public:
     BatchLanes(const CliOptions& options, BatchFile& file, BatchReport& report, RequestPacer& pacer,
-               std::ostream& err);
+               OutputChannel& err);
 
     // Runs every row; returns once all lanes have ended and every row taken
     // has been reported.
@@ -69,8 +69,7 @@ private:
     };
 
     void Lane(unsigned index);
-    void LaneRows(unsigned index, WindowSession& session, std::ostringstream& boxes,
-                  std::size_t& line);
+    void LaneRows(unsigned index, WindowSession& session, OutputChannel& boxes, std::size_t& line);
     // Tells whether this lane can work and waits until every lane has told;
     // gives whether it takes rows.
     bool Started(unsigned index, const std::string& problem, std::string startText);
@@ -91,7 +90,7 @@ private:
     BatchFile& m_file;
     BatchReport& m_report;
     RequestPacer& m_pacer;
-    std::ostream& m_err;
+    OutputChannel& m_err;
     const bool m_progress;
     const bool m_escapes;
 

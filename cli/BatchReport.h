@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 
 #include "BatchFile.h"
 #include "CliOptions.h"
 #include "CliText.h"
 #include "Interrupt.h"
+#include "OutputChannel.h"
 #include "ResultRecord.h"
 #include "TerminalText.h"
 #include "WindowSession.h"
@@ -16,7 +16,8 @@
 // on err and, with --json, one object per row on out; then the summary.
 class BatchReport {
 public:
-    BatchReport(const CliOptions& options, std::size_t total, std::ostream& out, std::ostream& err)
+    BatchReport(const CliOptions& options, std::size_t total, OutputChannel& out,
+                OutputChannel& err)
         : m_options(options), m_total(total), m_out(out), m_err(err) {}
 
     void Skipped(const BatchRow& row) {
@@ -130,8 +131,8 @@ private:
 
     const CliOptions& m_options;
     const std::size_t m_total;
-    std::ostream& m_out;
-    std::ostream& m_err;
+    OutputChannel& m_out;
+    OutputChannel& m_err;
     std::size_t m_index = 0;
     std::size_t m_ok = 0;
     std::size_t m_checked = 0;

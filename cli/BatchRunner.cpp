@@ -1,17 +1,16 @@
 #include "BatchRunner.h"
 
-#include <ostream>
-
 #include "BatchFile.h"
 #include "BatchLanes.h"
 #include "BatchReport.h"
 #include "CliOptions.h"
 #include "CliText.h"
 #include "Interrupt.h"
+#include "OutputChannel.h"
 #include "RequestPacer.h"
 #include "TerminalText.h"
 
-int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err) {
+int RunBatch(const CliOptions& options, OutputChannel& out, OutputChannel& err) {
     const std::unique_ptr<BatchFile> file = BatchFile::Load(options.file);
     if (!file->Error().empty()) {
         err << "zerant-cli: " << TerminalText(CliText::Shown(file->Error())) << '\n';

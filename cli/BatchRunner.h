@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include "OutputChannel.h"
 
 struct CliOptions;
 
@@ -10,4 +10,4 @@ struct CliOptions;
 // with --json, one object on out; a summary line ends the run. Gives 0 when
 // every row succeeded, 5 otherwise, 2 when the file cannot be used, 128 + the
 // signal when one ended the run.
-int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err);
+int RunBatch(const CliOptions& options, OutputChannel& out, OutputChannel& err);

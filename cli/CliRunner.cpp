@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <optional>
-#include <ostream>
 
 #include "BatchRunner.h"
 #include "CliOptions.h"
 #include "CliText.h"
 #include "JsonWriter.h"
 #include "LookupExplanation.h"
+#include "OutputChannel.h"
 #include "ResultRecord.h"
 #include "SsidFile.h"
 #include "TerminalText.h"
@@ -63,7 +63,7 @@ std::string InterfaceRefusal(const CliOptions& options) {
     return {};
 }
 
-int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err) {
+int RunExchange(const CliOptions& options, OutputChannel& out, OutputChannel& err) {
     const bool set = options.command == CliCommand::Set;
     WindowSession session(options, err);
     // In text mode the verdict is a result, printed once, on standard output.
@@ -138,7 +138,7 @@ int RunExchange(const CliOptions& options, std::ostream& out, std::ostream& err)
     return ExitCodeFor(outcome.result);
 }
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, OutputChannel& out, OutputChannel& err) {
     const CliParse parse = ParseCliOptions(args);
     if (!parse.Ok()) {
         err << "zerant-cli: " << TerminalText(CliText::Shown(parse.error)) << '\n'
@@ -172,7 +172,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, OutputChannel& out, OutputChannel& err) {
     const int code = RunCommand(args, out, err);
     out.flush();
     if (out)

@@ -1,6 +1,5 @@
 #include "SsidFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,6 @@
 #include <system_error>
 
 #include "CliText.h"
-#include "OpenFlags.h"
 #include "SessionPlatform.h"
 
 std::string ReadSsidFile(const std::string& path, std::string& ssid) {
@@ -20,8 +18,7 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
     };
     if (standardInput)
         ReadStdinAsBytes();
-    const int fd =
-        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+    const int fd = standardInput ? STDIN_FILENO : OpenToRead(path);
     if (fd < 0)
         return unreadable(errno);
     std::string text;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
 
 #include "BatchFile.h"
 #include "CliText.h"
 #include "Interrupt.h"
 #include "JsonWriter.h"
+#include "OutputChannel.h"
 #include "SessionPlatform.h"
 #include "TerminalQuestion.h"
 #include "TerminalText.h"
@@ -70,7 +70,7 @@ std::string EchoedArgument(const std::string& text) {
 
 }  // namespace
 
-WindowSession::WindowSession(const CliOptions& options, std::ostream& err)
+WindowSession::WindowSession(const CliOptions& options, OutputChannel& err)
     : m_options(options),
       m_err(err),
       m_store(UserSettingsStore()),

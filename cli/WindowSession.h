@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "EndpointReport.h"
 #include "ExchangeResult.h"
 #include "LookupExplanation.h"
+#include "OutputChannel.h"
 #include "TerminalQuestion.h"
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
@@ -41,7 +41,7 @@ struct ExchangeOutcome {
 // that ends in any way leaves the window idle for the next.
 class WindowSession {
 public:
-    WindowSession(const CliOptions& options, std::ostream& err);
+    WindowSession(const CliOptions& options, OutputChannel& err);
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;
@@ -120,7 +120,7 @@ private:
     void EndExchange();
 
     const CliOptions& m_options;
-    std::ostream& m_err;
+    OutputChannel& m_err;
     HeadlessHost m_host;
     std::unique_ptr<SettingsStore> m_store;
     CZerantApp m_app;

@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev
-    qt6-base-dev qt6-svg-dev fonts-dejavu-core
+    qt6-base-dev fonts-dejavu-core
     iproute2 util-linux
     xvfb xauth xdotool
     openbox xclip
+    strace ltrace  # system calls and library calls of zerant-cli (bench.sh, tests/cli)
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
     tshark

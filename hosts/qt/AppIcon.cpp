@@ -1,9 +1,12 @@
 #include "qt/AppIcon.h"
 
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "framework/DialogTemplate.h"
 
@@ -15,46 +18,93 @@ static void InitIconResources() {
 
 namespace {
 
-// The scalable picture of an icon whose pictures are "<name>-<size>.png":
-// "<name>.svg", when there is one.
-QString ScalableFor(const IconTemplate& icon) {
-    if (icon.images.empty())
-        return QString();
-    const QString file = QString::fromStdString(icon.images.front().file);
-    const qsizetype dash = file.lastIndexOf(QLatin1Char('-'));
-    if (dash <= 0)
-        return QString();
-    const QString svg = QStringLiteral(":/icons/") + file.left(dash) + QStringLiteral(".svg");
-    return QFile::exists(svg) ? svg : QString();
+// An icon of one picture file per size that keeps no picture: each is read
+// when drawn, so that the large sizes sent once to the window system cost no
+// memory afterwards.
+class PictureFilesEngine : public QIconEngine {
+public:
+    void Add(int size, const QString& path) { m_files.emplace(size, path); }
+    bool IsEmpty() const { return m_files.empty(); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        if (m_files.empty())
+            return QPixmap();
+        // The smallest picture at least as large, else the largest; scaled
+        // down or up to the size asked for.
+        const int want = std::max(size.width(), size.height());
+        auto at = m_files.lower_bound(want);
+        if (at == m_files.end())
+            --at;
+        QPixmap picture(at->second);
+        if (!picture.isNull() && picture.size() != size)
+            picture = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return picture;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const auto& [size, path] : m_files)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QString key() const override { return QStringLiteral("ZerantPictureFiles"); }
+    QIconEngine* clone() const override { return new PictureFilesEngine(*this); }
+
+private:
+    std::map<int, QString> m_files;
+};
+
+QString ResourcePath(const std::string& file) {
+    return QStringLiteral(":/icons/") + QString::fromStdString(file);
+}
+
+// The icon's pictures up to maxSize pixels: the template's, then the
+// embedded "<name>-<size>.png" of the sizes it lacks.
+QIcon Pictures(const IconTemplate* icon, int maxSize) {
+    if (!icon)
+        return QIcon();
+    static const bool registered = (InitIconResources(), true);
+    (void)registered;
+    auto* engine = new PictureFilesEngine;
+    QIcon result(engine);
+    for (const IconImage& image : icon->images) {
+        if (image.size <= maxSize)
+            engine->Add(image.size, ResourcePath(image.file));
+    }
+    const std::string first = icon->images.empty() ? std::string() : icon->images.front().file;
+    const std::size_t dash = first.rfind('-');
+    if (dash != std::string::npos && dash > 0) {
+        const std::string stem = first.substr(0, dash + 1);
+        for (int size : AppIcon::kScaledSizes) {
+            const bool own =
+                std::any_of(icon->images.begin(), icon->images.end(),
+                            [size](const IconImage& image) { return image.size == size; });
+            const QString path = ResourcePath(stem + std::to_string(size) + ".png");
+            if (size <= maxSize && !own && QFile::exists(path))
+                engine->Add(size, path);
+        }
+    }
+    return engine->IsEmpty() ? QIcon() : result;
 }
 
 }  // namespace
 
 QIcon AppIcon::Load(const IconTemplate* icon) {
-    if (!icon)
-        return QIcon();
-    static const bool registered = (InitIconResources(), true);
-    (void)registered;
-    QIcon result;
-    for (const IconImage& image : icon->images) {
-        result.addFile(QStringLiteral(":/icons/") + QString::fromStdString(image.file),
-                       QSize(image.size, image.size));
+    return Pictures(icon, kScaledSizes[std::size(kScaledSizes) - 1]);
+}
+
+QIcon AppIcon::LoadUpTo(const IconTemplate* icon, qreal ratio) {
+    int largest = 0;
+    if (icon) {
+        for (const IconImage& image : icon->images)
+            largest = std::max(largest, image.size);
     }
-    // The larger sizes that high-density screens and desktops ask for are
-    // drawn from the scalable picture; the small ones stay the template's.
-    const QString scalable = ScalableFor(*icon);
-    QSvgRenderer renderer(scalable);
-    if (!scalable.isEmpty() && renderer.isValid()) {
-        for (int size : kScaledSizes) {
-            if (!result.availableSizes().contains(QSize(size, size))) {
-                QPixmap picture(size, size);
-                picture.fill(Qt::transparent);
-                QPainter painter(&picture);
-                renderer.render(&painter);
-                painter.end();
-                result.addPixmap(picture);
-            }
-        }
-    }
-    return result;
+    return Pictures(icon, static_cast<int>(std::ceil(largest * std::max<qreal>(ratio, 1))));
 }

@@ -21,6 +21,10 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "qt/AppIcon.h"
 #include "qt/ByteLimitValidator.h"
@@ -407,6 +411,11 @@ bool QtDialogWindow::IsEnabled(int id) const {
     return item && item->enabled && item->widget->isEnabled();
 }
 
+void QtDialogWindow::SetWindowIcon(const QIcon& first, const QIcon& full) {
+    setWindowIcon(first);
+    m_laterIcon = full;
+}
+
 void QtDialogWindow::RefreshIcons() {
     const qreal ratio = devicePixelRatioF();
     for (const Item& item : m_items) {
@@ -563,6 +572,19 @@ bool QtDialogWindow::event(QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ScreenChangeInternal)
         RefreshIcons();
+    if (type == QEvent::Paint && !m_laterIcon.isNull()) {
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, [this] {
+            if (m_laterIcon.isNull())
+                return;
+            setWindowIcon(std::exchange(m_laterIcon, QIcon()));
+#ifdef __GLIBC__
+            // Sending the large pictures needed a few copies of them; the
+            // heap they took goes back to the system.
+            malloc_trim(0);
+#endif
+        });
+    }
     if (m_frameAssumed && isVisible() &&
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate)) {
         const QWindow* own = windowHandle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QMargins>
 #include <QPointer>
 #include <map>
@@ -58,6 +59,10 @@ public:
     // Host::FocusedControl.
     int FocusedControl() const;
     void StartTimer(unsigned id, unsigned periodMs);
+    // The window icon: first at once, full (its larger sizes too) once the
+    // window has been painted, so that drawing and sending the large
+    // pictures never delays the window's appearance.
+    void SetWindowIcon(const QIcon& first, const QIcon& full);
 
     // Shows the window centred and runs a nested loop until EndModal.
     int RunModal();
@@ -105,4 +110,6 @@ private:
     // cleared once the window manager has told the real one.
     bool m_frameAssumed = false;
     QMargins m_assumedFrame;
+    // The full window icon, while it waits for the first paint.
+    QIcon m_laterIcon;
 };

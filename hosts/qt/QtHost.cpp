@@ -219,9 +219,12 @@ void QtHost::SetIcon(WindowHandle w, int iconId, bool big) {
     // One window icon holds both images; the window manager picks the size.
     (void)big;
     QtDialogWindow* window = Window(w);
-    const QIcon icon = AppIcon::Load(window ? window->Template().FindIcon(iconId) : nullptr);
+    const IconTemplate* tpl = window ? window->Template().FindIcon(iconId) : nullptr;
+    const QIcon icon = AppIcon::Load(tpl);
+    // The sizes the title bar takes on this screen at once, all of them
+    // (up to 256 px, for task switchers and high-density screens) later.
     if (window && !icon.isNull())
-        window->setWindowIcon(icon);
+        window->SetWindowIcon(AppIcon::LoadUpTo(tpl, window->devicePixelRatioF()), icon);
 }
 
 int QtHost::ShowBox(const BoxRequest& box) {

@@ -2,20 +2,21 @@
 // one-line, control-free form of box texts and file contents, and a standard
 // output that cannot be written.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "CliOptions.h"
 #include "CliRunner.h"
 #include "JsonWriter.h"
+#include "OutputChannel.h"
 #include "ResultRecord.h"
 #include "TerminalText.h"
 #include "support/TempDir.h"
@@ -82,12 +83,6 @@ TEST(TerminalText, OneLineWithoutControls) {
     }
 }
 
-// Standard output on a full disk: every write fails.
-class FullStream : public std::streambuf {
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-};
-
 TEST(CliOutput, ResultsThatCannotBeWrittenFailTheRun) {
     TempDir dir;
     const std::filesystem::path rows = dir.Path() / "rows.csv";
@@ -105,14 +100,21 @@ TEST(CliOutput, ResultsThatCannotBeWrittenFailTheRun) {
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.args.front());
-        FullStream full;
-        std::ostream out(&full);
-        std::ostringstream err;
-        EXPECT_EQ(RunCli(c.args, out, err), c.exitCode);
+        // Standard output on a full disk: every write fails.
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        int code = 0;
+        OutputChannel err;
+        {
+            OutputChannel out(full, OutputChannel::Flush::Explicit);
+            code = RunCli(c.args, out, err);
+        }
+        close(full);
+        EXPECT_EQ(code, c.exitCode);
         const bool reported =
-            err.str().find("zerant-cli: the results could not be written to standard output\n") !=
+            err.Text().find("zerant-cli: the results could not be written to standard output\n") !=
             std::string::npos;
-        EXPECT_EQ(reported, c.exitCode == 1) << err.str();
+        EXPECT_EQ(reported, c.exitCode == 1) << err.Text();
     }
 }
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <sstream>
 #include <string>
 
 #include "CliOptions.h"
+#include "OutputChannel.h"
 #include "WindowSession.h"
 #include "support/DeviceSim.h"
 #include "support/TempDir.h"
@@ -23,7 +23,7 @@ TEST(WindowSession, ExchangeOutlastingTheTickCapEndsAndLeavesTheWindowIdle) {
     ASSERT_TRUE(sim.Started()) << sim.Failure();
 
     const CliOptions options;
-    std::ostringstream err;
+    OutputChannel err;
     WindowSession session(options, err);
     // Well below the lookup's own time-out of 22 ticks.
     session.exchangeTickCap = 5;
@@ -36,7 +36,7 @@ TEST(WindowSession, ExchangeOutlastingTheTickCapEndsAndLeavesTheWindowIdle) {
     EXPECT_EQ(capped.result, ExchangeResult::Error);
     EXPECT_EQ(capped.message, "no outcome within 5 ticks of the window's timer");
     // The window's own time-out never came: the exchange was given up.
-    EXPECT_EQ(err.str().find("Device does not answer"), std::string::npos) << err.str();
+    EXPECT_EQ(err.Text().find("Device does not answer"), std::string::npos) << err.Text();
     EXPECT_EQ(next.result, ExchangeResult::Ok) << next.message;
     EXPECT_EQ(next.ip, "127.0.0.7");
 }

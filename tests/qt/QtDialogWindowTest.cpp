@@ -225,10 +225,22 @@ TEST_F(QtWindowTest, AnotherTemplateGetsItsOwnMenuIconAndHelpTopic) {
     host.SetIcon(w, IDR_MAINFRAME, true);
     EXPECT_TRUE(window->windowIcon().isNull()) << "icon 128 is not this window's";
     host.SetIcon(w, 9, true);
-    // Its one picture, and the larger sizes drawn from the scalable one.
-    const QList<QSize> sizes = window->windowIcon().availableSizes();
-    for (int size : {16, 32, 48, 64, 128, 256})
-        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    // At first the sizes up to its one picture's; once the window has been
+    // painted, the larger ones too, each its own picture, not one scaled.
+    const QList<QSize> first = window->windowIcon().availableSizes();
+    EXPECT_EQ(first.size(), 2);
+    EXPECT_TRUE(first.contains(QSize(16, 16)) && first.contains(QSize(32, 32)));
+    window->show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->windowIcon().availableSizes().size() == 6; }, 5000));
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage shown = window->windowIcon().pixmap(size).toImage();
+        const QImage picture(QStringLiteral(":/icons/zerant-%1.png").arg(size));
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  picture.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << size;
+    }
+    window->hide();
 
     TempDir dir;
     std::ofstream(dir.Path() / "Zerant.html") << "page";

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +257,62 @@ TEST_F(FileSettingsStoreTest, KeyReadsTheFileAsItIsNow) {
     EXPECT_EQ(open.key->QueryDword("UDP_PORT"), std::nullopt);
     std::ofstream(File(), std::ios::app) << "UDP_PORT=3000\n";
     EXPECT_EQ(open.key->QueryDword("UDP_PORT"), 3000u);
+}
+
+// The start-up opens the section (creating it if need be), the endpoint
+// opens it again: while the file is unchanged the second opening shares the
+// first one's reading, so a lock that another program holds meanwhile does
+// not stop it, as the file is not opened or locked again.
+TEST_F(FileSettingsStoreTest, OpeningAnUnchangedFileAgainReadsNothing) {
+    WriteFileBytes(File(), "[1.01.013]\nUDP_PORT=3000\n");
+    ASSERT_EQ(m_store.CreateSection(kPath).key->QueryDword("UDP_PORT"), 3000u);
+    const int other = open(File().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    const SettingsOpen again = m_store.CreateSection(kPath);
+    ASSERT_TRUE(again.key) << m_store.ErrorText(again.error);
+    EXPECT_EQ(again.key->QueryDword("UDP_PORT"), 3000u);
+    EXPECT_EQ(m_store.OpenSection(kPath).key->QueryDword("UDP_PORT"), 3000u);
+    // Another section of the file is opened for itself: under the lock it is
+    // refused to a writer.
+    EXPECT_EQ(m_store.CreateSection({kPath.company, kPath.app, "other"}).error, EWOULDBLOCK);
+    close(other);
+}
+
+// Whatever happened to the file since the first opening, the next one sees
+// the file as it is now.
+TEST_F(FileSettingsStoreTest, OpeningAChangedFileAgainReadsItAgain) {
+    const std::string before = "[1.01.013]\n;UDP_PORT=3000\n";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::optional<std::uint32_t> port;  // nullopt: the section cannot be opened
+    } cases[] = {
+        {"appended",
+         [](const fs::path& f) { std::ofstream(f, std::ios::app) << "UDP_PORT=5000\n"; }, 5000u},
+        {"replaced by one of the same size",
+         [](const fs::path& f) {
+             WriteFileBytes(f.string() + ".new", "[1.01.013]\n UDP_PORT=4000\n");
+             fs::rename(f.string() + ".new", f);
+         },
+         4000u},
+        {"removed", [](const fs::path& f) { fs::remove(f); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(File(), before);
+        FileSettingsStore store(Root().string());
+        const SettingsOpen first = store.OpenSection(kPath);
+        ASSERT_TRUE(first.key) << c.what;
+        EXPECT_EQ(first.key->QueryDword("UDP_PORT"), std::nullopt) << c.what;
+        c.change(File());
+        const SettingsOpen again = store.OpenSection(kPath);
+        if (!c.port) {
+            EXPECT_EQ(again.error, ENOENT) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(again.key) << c.what;
+        EXPECT_EQ(again.key->QueryDword("UDP_PORT"), c.port) << c.what;
+    }
 }
 
 struct RootCase {

@@ -258,7 +258,7 @@ struct FileVersion {
 // reading of several values reads and locks an unchanged file once.
 class FileSettingsKey : public SettingsKey {
 public:
-    FileSettingsKey(Fd fd, std::string section, std::string path)
+    FileSettingsKey(std::shared_ptr<const Fd> fd, std::string section, std::string path)
         : m_fd(std::move(fd)), m_section(std::move(section)), m_path(std::move(path)) {}
 
     // The pass that opening made, with the file's version taken under the same lock.
@@ -308,29 +308,44 @@ private:
         if (name.empty())
             return {};
         ScanResult answer;
-        if (m_lastVersion.Known() && FileVersion::Of(m_fd.Get()) == m_lastVersion &&
+        if (m_lastVersion.Known() && FileVersion::Of(m_fd->Get()) == m_lastVersion &&
             Answer(m_last, name, answer))
             return answer;
-        const FileLock lock(m_fd.Get(), LOCK_SH);
-        ScanResult scan = ScanFile(m_fd.Get(), m_section, name);
+        const FileLock lock(m_fd->Get(), LOCK_SH);
+        ScanResult scan = ScanFile(m_fd->Get(), m_section, name);
         if (scan.error != 0 || !scan.text || !scan.found)
             scan.value.reset();
         // Only a pass made under the lock saw a whole file.
         if (lock.Error() == 0) {
             m_last = scan;
-            m_lastVersion = FileVersion::Of(m_fd.Get());
+            m_lastVersion = FileVersion::Of(m_fd->Get());
         }
         return scan;
     }
 
-    Fd m_fd;
+    // Shared with the store's memory of the last opening.
+    std::shared_ptr<const Fd> m_fd;
     std::string m_section;
     std::string m_path;
     mutable ScanResult m_last;
     mutable FileVersion m_lastVersion;
 };
 
+bool SamePath(const SettingsPath& a, const SettingsPath& b) {
+    return a.company == b.company && a.app == b.app && a.section == b.section;
+}
+
 }  // namespace
+
+// An opening of a section that found it: the open file, its path, the pass
+// made under the lock and the file's version then.
+struct FileSettingsStore::Opened {
+    SettingsPath path;
+    std::string filePath;
+    std::shared_ptr<const Fd> fd;
+    ScanResult scan;
+    FileVersion version;
+};
 
 FileSettingsStore::FileSettingsStore(std::string root) : m_root(std::move(root)) {}
 
@@ -382,12 +397,34 @@ std::string FileSettingsStore::ErrorText(int error) const {
     return std::generic_category().message(error);
 }
 
+// The last opening again, when it was of this section and the file at its
+// path is still the one it read, unchanged: nothing is created then, whether
+// asked or not, as the section is there. A null key otherwise.
+SettingsOpen FileSettingsStore::Reopen(const SettingsPath& path) {
+    if (!m_last || !SamePath(m_last->path, path))
+        return {};
+    struct stat st;
+    if (stat(m_last->filePath.c_str(), &st) != 0)
+        return {};
+    const FileVersion now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (!(now == m_last->version))
+        return {};
+    auto key = std::make_unique<FileSettingsKey>(m_last->fd, path.section, m_last->filePath);
+    key->Remember(m_last->scan, m_last->version);
+    SettingsOpen open;
+    open.key = std::move(key);
+    return open;
+}
+
 SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
     if (!ValidKeyName(path.company) || !ValidKeyName(path.app) || !ValidSectionName(path.section)) {
         return Failure(EINVAL);
     }
     if (m_root.empty())
         return Failure(ENOENT);
+    if (SettingsOpen again = Reopen(path); again.key)
+        return again;
+    m_last.reset();
 
     int error = 0;
     const Fd root = OpenDirectory(AT_FDCWD, m_root, create, error);
@@ -428,11 +465,13 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
     }
     SettingsOpen open;
     const std::string_view separator = m_root.back() == '/' ? "" : "/";
-    auto key = std::make_unique<FileSettingsKey>(
-        std::move(file), path.section,
-        m_root + std::string(separator) + path.company + "/" + fileName);
+    const std::string filePath = m_root + std::string(separator) + path.company + "/" + fileName;
+    auto shared = std::make_shared<const Fd>(std::move(file));
+    auto key = std::make_unique<FileSettingsKey>(shared, path.section, filePath);
     // Unless a header was added, the first query reads nothing while the
-    // file stays as this pass saw it.
+    // file stays as this pass saw it, and neither does the next opening.
+    if (version.Known())
+        m_last = std::make_shared<Opened>(Opened{path, filePath, shared, opened, version});
     key->Remember(std::move(opened), version);
     open.key = std::move(key);
     return open;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "system/SettingsFileScanner.h"
@@ -48,6 +49,11 @@
 // header that would pass the file size limit is not added (EFBIG) and the
 // program goes on.
 //
+// A section opened again while its file is unchanged (the same file at that
+// path, of the same size and times, by one stat) shares the first opening's
+// file and reading: the file is not opened, locked or read again. So the
+// start-up's reading and the endpoint's reading after it cost one opening.
+//
 // Errors are errno values: ENOENT for a missing directory, file or section,
 // EINVAL for a key name that is not a plain file name (empty, ".", "..", or
 // holding "/" or NUL; a section name holding "]", CR, LF or NUL), EISDIR or
@@ -76,7 +82,12 @@ public:
     std::string ErrorText(int error) const override;
 
 private:
+    struct Opened;
+
     SettingsOpen Open(const SettingsPath& path, bool create);
+    SettingsOpen Reopen(const SettingsPath& path);
 
     std::string m_root;
+    // The last section opened whole, with the file as it was then.
+    std::shared_ptr<Opened> m_last;
 };
