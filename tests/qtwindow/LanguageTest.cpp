@@ -161,6 +161,7 @@ TEST(WindowLanguage, LabelsAndTheTimeOutBoxSpeakTheUsersLanguage) {
         app.onMainWindow = [&](CZerantDlg& dlg) {
             WhenModalOpens(nullptr, [&](QWidget* window) {
                 QtDialogWindow* main = host.Window(dlg.Handle());
+                ASSERT_EQ(window, main);
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
                 for (const auto& [id, text] : language.texts) {
                     const QWidget* control = main->Control(id);
@@ -196,5 +197,16 @@ TEST(WindowLanguage, LabelsAndTheTimeOutBoxSpeakTheUsersLanguage) {
             EXPECT_EQ(shown[id].toStdString(), text.toStdString()) << id;
         EXPECT_EQ(boxText.toStdString(), language.noAnswer.toStdString());
         EXPECT_EQ(boxButton.toStdString(), language.ok.toStdString());
+        // The next language's window must not meet this one's on its way out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] {
+                for (const QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w->isVisible())
+                        return false;
+                }
+                return true;
+            },
+            5000));
     }
 }
