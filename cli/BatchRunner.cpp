@@ -11,6 +11,10 @@
 #include "TerminalText.h"
 
 int RunBatch(const CliOptions& options, OutputChannel& out, OutputChannel& err) {
+    // A batch always prints its summary: the catalogue is opened here, on
+    // this thread, before the lanes' threads print their rows (opening it
+    // sets the messages locale, which no other thread should meet halfway).
+    (void)CliText::Shown({});
     const std::unique_ptr<BatchFile> file = BatchFile::Load(options.file);
     if (!file->Error().empty()) {
         err << "zerant-cli: " << TerminalText(CliText::Shown(file->Error())) << '\n';

@@ -20,22 +20,22 @@ if [ "${1:-}" = "--inside" ]; then
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
     rm -rf "$WINEPREFIX"
+    # A display for the suites that open windows (the language tests measure
+    # the dialogs' texts), there before Wine starts its desktop; the
+    # end-to-end run starts its own.
+    # Xvfb picks a free display number and names it.
+    rm -f "$out/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/xvfb.display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$out/xvfb.display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$out/xvfb.display")"
     # Every Wine process of the prefix goes with its server, whatever happens.
-    trap 'wineserver -k 2>/dev/null || true' EXIT
+    trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
     timeout 180 wineboot -i >/dev/null 2>&1 || true
     wineserver -p || true  # already running after wineboot: fine
     timeout 60 wine cmd /c exit >/dev/null 2>&1 || true
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-    # A display for the suites that open windows (the language tests measure
-    # the dialogs' texts); the end-to-end run starts its own.
-    # Xvfb picks a free display number and names it.
-    rm -f "$out/xvfb.display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/xvfb.display" >/dev/null 2>&1 &
-    xvfb=$!
-    trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do [ -s "$out/xvfb.display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(cat "$out/xvfb.display")"
     status=0
     for arch in "$@"; do
         echo "== Windows tests under Wine ($arch)"
