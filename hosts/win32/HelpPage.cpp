@@ -59,7 +59,16 @@ std::wstring HtmlOpenCommand() {
                           &size) != S_OK)
         return {};
     command.resize(size > 0 ? size - 1 : 0);  // the count holds the terminating zero
-    return command;
+    // A command stored as expandable text may name %ProgramFiles% and the like.
+    const DWORD expandedSize = ExpandEnvironmentStringsW(command.c_str(), nullptr, 0);
+    if (expandedSize == 0)
+        return command;
+    std::wstring expanded(expandedSize, L'\0');
+    const DWORD written = ExpandEnvironmentStringsW(command.c_str(), expanded.data(), expandedSize);
+    if (written == 0 || written > expandedSize)
+        return command;
+    expanded.resize(written - 1);
+    return expanded;
 }
 
 bool StartCommandLine(std::wstring commandLine) {
