@@ -1,6 +1,5 @@
 #include "BatchFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,7 @@
 
 #include "CsvReader.h"
 #include "Interrupt.h"
-#include "OpenFlags.h"
+#include "ListEncoding.h"
 #include "SessionPlatform.h"
 #include "TerminalText.h"
 #include "exchange/ExchangeMessages.h"
@@ -112,6 +111,8 @@ std::string BatchFile::Check() {
         return "larger than " + std::to_string(kMaxBatchFileBytes) +
                " bytes, the most a batch file may hold";
     }
+    if (std::string problem = DecodeListText(m_text); !problem.empty())
+        return problem;
     // Lines, before any record is read, so that a huge line costs nothing.
     std::size_t line = 1;
     std::size_t lineStart = 0;
@@ -188,7 +189,7 @@ bool ReadBounded(int fd, std::string& text, int& error) {
             error = EINTR;
             return false;
         }
-        const ssize_t n = read(fd, buf, std::min(sizeof buf, room));
+        const long n = ReadInput(fd, buf, std::min(sizeof buf, room));
         if (n < 0 && errno == EINTR && InterruptSignal() == 0)
             continue;
         if (n < 0) {
@@ -227,7 +228,7 @@ std::unique_ptr<BatchFile> BatchFile::Load(const std::string& path) {
     int fd = STDIN_FILENO;
     if (!standardInput) {
         do {
-            fd = open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+            fd = OpenToRead(path);
         } while (fd < 0 && errno == EINTR && InterruptSignal() == 0);
     }
     if (fd < 0 && InterruptSignal() != 0)

@@ -35,8 +35,11 @@ std::vector<std::string> RowKeys(const BatchRow& row) {
     bool inGroup = false;
     for (const char c : row.ip + '.') {
         if (c == '.') {
-            if (inGroup)
-                ip += (ip.empty() ? "" : ".") + std::to_string(group);
+            if (inGroup) {
+                if (!ip.empty())
+                    ip += '.';
+                ip += std::to_string(group);
+            }
             group = 0;
             inGroup = false;
         } else {

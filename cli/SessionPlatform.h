@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +19,18 @@ bool StderrTakesEscapes();
 // Waits until descriptor fd has something to read (or its end); false
 // without waiting once SIGINT or SIGTERM has come, or as soon as one comes.
 bool WaitForInput(int fd);
+// Reads up to size bytes of fd as read() does. On POSIX it is read(); on
+// Windows, where a pipe cannot be waited on, the wait is in here: a stop
+// signal that comes while it waits ends it with -1 and errno EINTR.
+long ReadInput(int fd, char* buf, std::size_t size);
 // Runs start, which starts threads, so that SIGINT and SIGTERM reach only
 // the calling thread (on POSIX the threads inherit a mask that blocks them;
 // Windows runs its console handler on a thread of its own).
 void StartThreadsWithoutStopSignals(const std::function<void()>& start);
+// Opens the file at path (UTF-8) to read its bytes as they are, as open()
+// does: a descriptor, or -1 with errno set. On Windows the name reaches the
+// system in Unicode, so that any file name opens.
+int OpenToRead(const std::string& path);
 // Makes standard input give its bytes as they are: a no-op on POSIX; on
 // Windows it is opened as text, which would drop CRs and end at a Ctrl+Z.
 void ReadStdinAsBytes();

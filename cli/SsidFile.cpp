@@ -1,13 +1,11 @@
 #include "SsidFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
-#include "OpenFlags.h"
 #include "SessionPlatform.h"
 
 std::string ReadSsidFile(const std::string& path, std::string& ssid) {
@@ -15,8 +13,7 @@ std::string ReadSsidFile(const std::string& path, std::string& ssid) {
     const std::string name = standardInput ? "standard input" : "'" + path + "'";
     if (standardInput)
         ReadStdinAsBytes();
-    const int fd =
-        standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
+    const int fd = standardInput ? STDIN_FILENO : OpenToRead(path);
     if (fd < 0)
         return "--ssid-file: cannot read " + name + ": " + std::generic_category().message(errno);
     std::string text;

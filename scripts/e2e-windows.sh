@@ -512,5 +512,164 @@ case "$status:$unsent" in
     *) fail "zerant-cli.exe get without a route: exit $status, printed '$unsent'" ;;
 esac
 
+# 5. Unicode in, UTF-8 on the wire. The command line reaches the program in
+#    UTF-16 whatever the code page, the SSID leaves in UTF-8 as on Linux, and
+#    "SSID too long" counts those bytes; a list saved as UTF-16 ("Unicode")
+#    under a Cyrillic name gives the same bytes as one in UTF-8; one in an
+#    8-bit code page is refused, nothing sent. Wine takes its code page from
+#    the locale: a UTF-8 one gives Windows-1252, as on a western Windows.
+export LC_ALL=C.UTF-8
+start_sim unicode.log
+sent() { grep -c '' "$art/unicode.log" 2>/dev/null || true; }
+got=$(timeout 60 wine zerant-cli.exe set 0a0b0c 10.0.0.52 --ssid 'Дом' --yes --json 2>"$art/cli-u.err" |
+    tr -d '\r')
+case "$got" in
+    *'"ssid":"Дом","ip":"10.0.0.52","result":"ok"'*) pass "zerant-cli.exe set --ssid Дом" ;;
+    *) fail "zerant-cli.exe set --ssid Дом printed '$got'" ;;
+esac
+grep -q 'to=10.0.0.52:2887 .*D0 94 D0 BE D0 BC' "$art/unicode.log" &&
+    pass "--ssid Дом sent as UTF-8" || fail "--ssid Дом not sent as UTF-8: $(tail -n 2 "$art/unicode.log")"
+{ printf '\xff\xfe'; printf 'mac,ip,ssid\r\n0a0b0c,10.0.0.53,Café\r\n' | iconv -f UTF-8 -t UTF-16LE; } >'Список.csv'
+got=$(timeout 60 wine zerant-cli.exe batch 'Список.csv' --jobs 1 --yes --json 2>"$art/cli-u16.err" |
+    tr -d '\r')
+case "$got" in
+    *'"ssid":"Café","ip":"10.0.0.53","result":"ok"'*) pass "zerant-cli.exe batch of a UTF-16 list named Список.csv" ;;
+    *) fail "zerant-cli.exe batch Список.csv printed '$got' ($(tr -d '\r' <"$art/cli-u16.err"))" ;;
+esac
+grep -q 'to=10.0.0.53:2887 .*43 61 66 C3 A9' "$art/unicode.log" &&
+    pass "Café from a UTF-16 list sent as UTF-8" || fail "Café from the UTF-16 list not sent as UTF-8"
+before=$(sent)
+status=0
+timeout 60 wine zerant-cli.exe set 0a0b0c 10.0.0.54 --ssid "$(printf 'Д%.0s' $(seq 1015))" --yes \
+    >/dev/null 2>"$art/cli-long.err" || status=$?
+case "$status:$(tr -d '\r' <"$art/cli-long.err")" in
+    0:*) fail "an SSID of 2030 UTF-8 bytes was accepted" ;;
+    *'SSID too long'*) [ "$(sent)" = "$before" ] && pass "SSID too long counted in UTF-8 bytes" ||
+        fail "SSID too long, yet something was sent" ;;
+    *) fail "an SSID of 2030 UTF-8 bytes: exit $status, printed '$(cat "$art/cli-long.err")'" ;;
+esac
+printf 'mac,ip,ssid\r\n0a0b0c,10.0.0.55,Caf\xe9\r\n' >ansi.csv
+status=0
+timeout 60 wine zerant-cli.exe batch ansi.csv --yes >/dev/null 2>"$art/cli-ansi.err" || status=$?
+case "$status:$(tr -d '\r' <"$art/cli-ansi.err")" in
+    2:*"'ansi.csv': the file is not UTF-8 text: line 2 holds the byte 0xE9"*)
+        [ "$(sent)" = "$before" ] && pass "a list in an 8-bit code page refused" ||
+            fail "a list in an 8-bit code page was refused, yet something was sent" ;;
+    *) fail "a list in an 8-bit code page: exit $status, printed '$(cat "$art/cli-ansi.err")'" ;;
+esac
+
+# An Interface value typed with a non-ASCII letter is shown as typed, in a
+# pipe (UTF-8) and on a console (the console's Unicode output; Wine shows its
+# console on the terminal that script(1) gives it).
+timeout 60 wine reg add "$key" /v Interface /t REG_SZ /d 'Ethernet ü 2' /f >/dev/null 2>&1
+status=0
+timeout 60 wine zerant-cli.exe get 0a0b0c >/dev/null 2>"$art/cli-ue.err" || status=$?
+case "$status:$(tr -d '\r' <"$art/cli-ue.err")" in
+    6:*'DoSend: Interface Ethernet ü 2: '*) pass "Interface Ethernet ü 2 shown as typed in a pipe" ;;
+    *) fail "Interface Ethernet ü 2 in a pipe: exit $status, printed '$(cat "$art/cli-ue.err")'" ;;
+esac
+# Wine draws its console with escape codes, a space as a move to the right.
+script -qec "timeout 60 wine zerant-cli.exe get 0a0b0c" /dev/null </dev/null >"$art/cli-console.out" 2>&1 || true
+sed -e 's/\x1b\[[0-9]*C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$art/cli-console.out" |
+    grep -q 'DoSend: Interface Ethernet ü 2: ' &&
+    pass "Interface Ethernet ü 2 shown as typed on a console" ||
+    fail "Interface Ethernet ü 2 on a console: $(tr -d '\r' <"$art/cli-console.out" | tail -n 3)"
+
+# 6. A setting that cannot be read is never ignored in silence: an Interface
+#    value that is there but unreadable is refused and nothing is sent; every
+#    refused value is named with its key, name and type under --debug.
+long="127.0.0.9$(printf '%1500s' '')"
+for case in "REG_EXPAND_SZ:127.0.0.9:20" "REG_SZ:$long:3020"; do
+    type=${case%%:*}
+    rest=${case#*:}
+    value=${rest%:*}
+    timeout 60 wine reg add "$key" /v Interface /t "$type" /d "$value" /f >/dev/null 2>&1
+    before=$(sent)
+    status=0
+    timeout 60 wine zerant-cli.exe get 0a0b0c >/dev/null 2>"$art/cli-if-$type.err" || status=$?
+    refusal="DoSend: HKEY_CURRENT_USER\\Software\\Velmora Systems\\Zerant\\1.01.013 value Interface: $type of ${rest##*:} bytes is refused, not a text of at most 1024 bytes"
+    case "$status:$(tr -d '\r' <"$art/cli-if-$type.err")" in
+        6:*"$refusal"*)
+            [ "$(sent)" = "$before" ] && pass "Interface as an unreadable $type refused, nothing sent" ||
+                fail "Interface as an unreadable $type refused, yet something was sent" ;;
+        *) fail "Interface as an unreadable $type: exit $status, printed '$(cut -c1-300 "$art/cli-if-$type.err")'" ;;
+    esac
+done
+timeout 60 wine reg delete "$key" /v Interface /f >/dev/null 2>&1 || true
+for case in "REG_SZ 3000 REG_SZ of 10 bytes" "REG_QWORD 3000 REG_QWORD of 8 bytes"; do
+    set -- $case
+    timeout 60 wine reg add "$key" /v UDP_PORT /t "$1" /d "$2" /f >/dev/null 2>&1
+    shift 2
+    timeout 60 wine zerant-cli.exe --debug get 0a0b0c >/dev/null 2>"$art/cli-port.err" || true
+    grep -q "1.01.013 value UDP_PORT: $* is refused, not a 32-bit number; the port is 2887" \
+        "$art/cli-port.err" && pass "UDP_PORT as $1 named under --debug" ||
+        fail "UDP_PORT as $1 under --debug: '$(tr -d '\r' <"$art/cli-port.err")'"
+done
+timeout 60 wine reg delete "$key" /v UDP_PORT /f >/dev/null 2>&1 || true
+stop_sim
+
+# 7. Ctrl+C while the list is still being read: a writer that keeps the pipe
+#    open and sends nothing; the run ends at once, 130, the interrupted report.
+rm -f slow.fifo
+mkfifo slow.fifo
+sleep 20 >slow.fifo &
+writer=$!
+timeout 60 wine zerant-cli.exe batch - --dry-run <slow.fifo >/dev/null 2>"$art/cli-read-int.err" &
+cli=$!
+sleep 3
+kill -INT "$cli" 2>/dev/null || true
+begin=$(date +%s%N)
+status=0
+wait "$cli" || status=$?
+ms=$((($(date +%s%N) - begin) / 1000000))
+kill "$writer" 2>/dev/null || true
+wait "$writer" 2>/dev/null || true
+case "$status:$(tr -d '\r' <"$art/cli-read-int.err")" in
+    130:*'interrupted by SIGINT while reading standard input'*)
+        [ "$ms" -lt 3000 ] && pass "Ctrl+C while the list is read: 130 after $ms ms" ||
+            fail "Ctrl+C while the list is read: 130, but only after $ms ms" ;;
+    *) fail "Ctrl+C while the list is read: exit $status after $ms ms, printed '$(cat "$art/cli-read-int.err")'" ;;
+esac
+unset LC_ALL
+
+# 8. The window keeps its time-outs under a flood: a lookup that nobody
+#    answers ends with "Device does not answer" after about 2.1 s while
+#    another host floods the window's port with replies of another device
+#    and junk; so does a lookup started 0.5 s after that box was closed. The
+#    time is measured inside Wine, from the start of the exchange (the
+#    button disabled) to the box (DialogPeek).
+flood="$top/build/tests/zerant-foreign-flood"
+within() { [ "$1" -ge 2000 ] && [ "$1" -lt 3000 ]; }
+timed() {  # [GAP]: the milliseconds to "Device does not answer", else 0
+    ZERANT_DESKTOP=$desktop WINEDEBUG=-all timeout 60 wine DialogPeek.exe time Zerant 1006 \
+        "Device does not answer" "$@" 2>>"$art/timed.err" | tr -d '\r' || echo 0
+}
+start_sim flood.log
+if start_zerant; then
+    # Through the window's own messages, not keys: a loaded machine may give
+    # the keyboard to the window late, and no key is timed here.
+    peek set Zerant 1001 0a0b0c
+    peek press Zerant 1006
+    wait_for 50 text_is 1005 10.0.0.7 || fail "flood: the first lookup shows '$(peek text Zerant 1005)'"
+    port=$(sed -n 's/^from=[0-9.]*:\([0-9]*\) .*/\1/p' "$art/flood.log" | tail -n 1)
+    peek set Zerant 1001 0a0b0d
+    "$flood" "${port:-0}" 9 >"$art/flood.count" 2>&1 &
+    floodpid=$!
+    sleep 0.5
+    ms=$(timed)
+    wait "$floodpid" || true
+    within "$ms" && pass "lookup time-out under a flood of $(cat "$art/flood.count") datagrams: $ms ms" ||
+        fail "lookup time-out under a flood of $(cat "$art/flood.count") datagrams: $ms ms"
+    shot zerant-flood
+    for run in 1 2; do
+        ms=$(timed 500)
+        within "$ms" && pass "lookup 0.5 s after the box closed ($run): $ms ms" ||
+            fail "lookup 0.5 s after the box closed ($run): $ms ms"
+    done
+    peek close Zerant || fail "the last \"Device does not answer\" box did not close"
+    stop_zerant
+fi
+stop_sim
+
 echo "e2e-windows: $passes passed, $failures failed, $retries retries"
 [ "$failures" -eq 0 ]

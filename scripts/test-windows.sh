@@ -68,9 +68,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
 
-# The end-to-end run needs the Linux device emulator.
+# The end-to-end run needs the Linux device emulator and flood sender.
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
-cmake --build "$top/build" -j8 --target zerant-devicesim
+cmake --build "$top/build" -j8 --target zerant-devicesim zerant-foreign-flood
 
 for arch in i686 x86_64; do
     cmake -S "$top" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DZERANT_WERROR=ON \

@@ -1,5 +1,6 @@
 #include "SessionPlatform.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -63,11 +64,19 @@ bool WaitForInput(int fd) {
     return ready;
 }
 
+long ReadInput(int fd, char* buf, std::size_t size) {
+    return static_cast<long>(read(fd, buf, size));
+}
+
 void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
     sigset_t old;
     BlockStopSignals(old);
     start();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+int OpenToRead(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 void ReadStdinAsBytes() {}

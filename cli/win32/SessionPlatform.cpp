@@ -7,6 +7,7 @@
 
 #include "net/EndpointSettings.h"
 #include "system/win32/RegistrySettingsStore.h"
+#include "system/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
 #include "system/win32/WinApi.h"
@@ -23,13 +24,14 @@ bool StderrTakesEscapes() {
     return true;
 }
 
-bool WaitForInput(int) {
-    // The read itself waits here; breaking it off at Ctrl+C is the console's.
-    return true;
-}
-
 void StartThreadsWithoutStopSignals(const std::function<void()>& start) {
     start();
+}
+
+int OpenToRead(const std::string& path) {
+    // Binary: a text-mode descriptor would drop CRs and end at a Ctrl+Z;
+    // not inherited by a child.
+    return _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 void ReadStdinAsBytes() {

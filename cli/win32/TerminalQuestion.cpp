@@ -4,6 +4,8 @@
 
 #include "Interrupt.h"
 #include "TerminalConversation.h"
+#include "system/win32/RegistrySettingsStore.h"
+#include "win32/ConsoleText.h"
 
 // Last, after every header of ours (see the header).
 #include "system/win32/WinApi.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
+// Through the console's Unicode output, so that an SSID in the question
+// shows as typed.
 void WriteAll(HANDLE out, const std::string& text) {
-    DWORD written = 0;
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteConsoleUtf8(out, text);
 }
 
 // One line from the console, without its end; false at the end of input or
@@ -43,18 +46,7 @@ bool ReadLine(HANDLE in, std::string& line) {
 }
 
 std::string LastErrorText() {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 && text ? std::string(text, length) : std::string();
-    if (text)
-        LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message;
+    return RegistrySettingsStore().ErrorText(static_cast<int>(GetLastError()));
 }
 
 }  // namespace

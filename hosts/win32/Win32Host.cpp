@@ -76,6 +76,18 @@ bool ModifierHeld() {
     return (GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU)) & 0x8000;
 }
 
+// Windows makes a WM_TIMER only when no posted message is waiting, and a
+// socket that keeps receiving keeps a notification posted: under a flood of
+// datagrams no tick would come, and no time-out would end. So after each
+// notification the ticks that are due are taken out of turn (a look for
+// WM_TIMER alone passes the posted messages by) and delivered; each is
+// taken once, and the timer goes on from there as usual.
+void DeliverDueTicks() {
+    MSG tick;
+    while (PeekMessageA(&tick, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+        DispatchMessageA(&tick);
+}
+
 }  // namespace
 
 struct Win32Host::Window {
@@ -142,6 +154,7 @@ struct NotifyAccess {
         // Copied: the handler may end or replace its own watch.
         const std::function<void()> handler = it->second.onReadable;
         handler();
+        DeliverDueTicks();
         return 0;
     }
 };

@@ -67,6 +67,7 @@ CDeviceSocket::CDeviceSocket(Application& app, std::uint32_t udpPort)
     m_nPort = settings.port;
     m_nDebug = settings.debug;
     m_strInterface = settings.interfaceName;
+    m_strInterfaceRefusal = settings.interfaceRefusal;
     m_settingsNotes = std::move(settings.notes);
 }
 
@@ -130,6 +131,13 @@ int CDeviceSocket::DoSend() {
     if (m_pObserver)
         m_pObserver->OnMulticastBegins();
     std::string by;
+    if (m_strInterface.empty() && !m_strInterfaceRefusal.empty()) {
+        // As with a setting that names no interface: said whatever Debug
+        // says, and nothing is sent.
+        SendFailed(true, kGroup, port, "interface", kErrInvalid);
+        m_app.MessageBox("DoSend: " + m_strInterfaceRefusal);
+        return -1;
+    }
     if (!m_strInterface.empty()) {
         // Looked up at every request: an interface comes and goes (Wi-Fi, VPN).
         const InterfaceChoice choice = ChooseInterface(ListNetworkInterfaces(), m_strInterface);
@@ -229,13 +237,17 @@ int CDeviceSocket::DoSend(const std::string& host) {
     return 0;
 }
 
+// A choice given here replaces the Interface setting, and with it the refusal
+// of a setting that could not be read.
 void CDeviceSocket::UseInterface(const std::string& nameOrAddress) {
     m_strInterface = nameOrAddress;
+    m_strInterfaceRefusal.clear();
     m_bAllInterfaces = false;
 }
 
 void CDeviceSocket::UseEveryInterface() {
     m_strInterface.clear();
+    m_strInterfaceRefusal.clear();
     m_bAllInterfaces = true;
 }
 

@@ -58,6 +58,9 @@ public:
     // interface that the last reply came in by.
     std::string m_strInterface;
     bool m_bAllInterfaces = false;
+    // Why the Interface setting, there but unreadable, was refused; while it
+    // is not empty and no interface is chosen otherwise, nothing is multicast.
+    std::string m_strInterfaceRefusal;
 
     // The operations a caller that drives the window uses in place of the
     // settings (the command line's options): the port, the diagnostics, and

@@ -56,6 +56,12 @@ EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startP
     settings.port = ReadUdpPort(*open.key, settings.notes);
     settings.debug = static_cast<std::int32_t>(
         ReadDword(*open.key, "Debug", "Debug is 0", settings.notes).value_or(0));
-    settings.interfaceName = open.key->QueryString("Interface").value_or("");
+    if (std::optional<std::string> name = open.key->QueryString("Interface")) {
+        settings.interfaceName = std::move(*name);
+    } else if (const std::string where = open.key->Locate("Interface"); !where.empty()) {
+        settings.interfaceRefusal = where + " is refused, not a text of at most " +
+                                    std::to_string(kMaxSettingsTextBytes) + " bytes";
+        settings.notes.push_back(settings.interfaceRefusal + "; no request is sent");
+    }
     return settings;
 }

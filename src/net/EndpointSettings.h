@@ -20,6 +20,10 @@ struct EndpointSettings {
     std::int32_t debug;  // non-zero turns the endpoint's diagnostics on
     // Interface: the name or address to multicast by; empty: the system's choice.
     std::string interfaceName = {};
+    // Why an Interface value that is there cannot be read (another type, too
+    // long), else empty. No request may then leave: the user named an
+    // interface, and the system's choice could be another network.
+    std::string interfaceRefusal = {};
     // One line for each value that was there and was refused, saying where
     // it is and what was used instead (zerant-cli --debug prints them).
     std::vector<std::string> notes = {};
@@ -27,7 +31,8 @@ struct EndpointSettings {
 
 // The endpoint's reading: the fixed path "Velmora Systems"/"Zerant"/"1.01.013"
 // opened for reading only. When it opens, UDP_PORT (2887 when unreadable) and
-// Debug (0 when unreadable) and the text Interface (empty when unreadable);
+// Debug (0 when unreadable) and the text Interface (empty when missing, a
+// refusal when there and unreadable);
 // when it does not, startPort, 0 and no interface.
 EndpointSettings ReadEndpointSettings(SettingsStore& store, std::uint32_t startPort);
 

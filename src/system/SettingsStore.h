@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,10 @@
 // registry below HKEY_CURRENT_USER\Software: a company key, an application
 // key and a section key holding named 32-bit values and texts. The program reads values
 // and never writes one; at start-up it creates missing keys, nothing else.
+
+// The longest text value a reading takes, in bytes of UTF-8; a longer one
+// counts as unreadable.
+inline constexpr std::size_t kMaxSettingsTextBytes = 1024;
 
 struct SettingsPath {
     std::string company;  // "Velmora Systems"
@@ -30,8 +35,10 @@ public:
         return std::nullopt;
     }
     // Where the value is and how it is written, for a note on a value that a
-    // reading refuses (the file store: "<file> line 3: UDP_PORT=70000");
-    // empty when the value is missing or the store cannot say.
+    // reading refuses (the file store: "<file> line 3: UDP_PORT=70000"; the
+    // registry: its key, name and type); empty when the value is missing or
+    // the store cannot say. A value that Locate finds and a query cannot
+    // read is there but unreadable.
     virtual std::string Locate(const std::string& /*name*/) const { return {}; }
 };
 

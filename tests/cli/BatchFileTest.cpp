@@ -165,6 +165,71 @@ TEST(BatchFile, RowChecks) {
     EXPECT_EQ(rows[1].ip, "10.0.0.2");
 }
 
+// The same list saved as Windows saves text reads into the same rows, SSID
+// bytes included: UTF-8 with or without its mark, UTF-16 of either byte
+// order with its mark (a letter outside the BMP as a surrogate pair). A
+// file in any other encoding is refused as a whole, naming the encoding.
+TEST(BatchFile, EncodingsOfWindowsReadAlike) {
+    const std::u16string list =
+        u"mac,ip,ssid\r\n0a0b0c,10.0.0.7,Caf\u00e9 \u0414\u043e\u043c \U0001F600\r\n";
+    const std::string utf8 =
+        "mac,ip,ssid\r\n0a0b0c,10.0.0.7,Caf\xC3\xA9 \xD0\x94\xD0\xBE\xD0\xBC "
+        "\xF0\x9F\x98\x80\r\n";
+    const auto utf16 = [&](bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : list) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    for (const std::string& text : {utf8, "\xEF\xBB\xBF" + utf8, utf16(false), utf16(true)}) {
+        BatchFile file(text);
+        ASSERT_EQ(file.Error(), "");
+        const std::vector<BatchRow> rows = RowsOf(file);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].line, 2u);
+        EXPECT_EQ(rows[0].ssid, "Caf\xC3\xA9 \xD0\x94\xD0\xBE\xD0\xBC \xF0\x9F\x98\x80");
+        EXPECT_EQ(rows[0].problem, "");
+    }
+
+    const std::string saveAs =
+        "; save it as UTF-8 or as UTF-16 (\"Unicode\") with its byte order mark";
+    const struct {
+        std::string text;
+        std::string error;
+    } refused[] = {
+        {"mac,ip,ssid\n0a0b0c,10.0.0.7,Caf\xE9\n",
+         "the file is not UTF-8 text: line 2 holds the byte 0xE9, as text in an 8-bit code page "
+         "(ANSI, such as Windows-1252) does" +
+             saveAs},
+        {utf16(false).substr(2),
+         "the file looks like UTF-16 little-endian text without its byte "
+         "order mark" +
+             saveAs},
+        {utf16(true).substr(2),
+         "the file looks like UTF-16 big-endian text without its byte "
+         "order mark" +
+             saveAs},
+        {utf16(false) + "m",
+         "the file is UTF-16 little-endian text with a broken character at "
+         "byte " +
+             std::to_string(utf16(false).size()) + saveAs},
+        {std::string("\xFF\xFE") + "\x3D\xD8" + "a\0",
+         "the file is UTF-16 little-endian text "
+         "with a broken character at byte 2" +
+             saveAs},
+        {std::string("\xFF\xFE\0\0m\0\0\0", 8),
+         "the file is UTF-32 text, which is not read" + saveAs},
+    };
+    for (const auto& c : refused) {
+        BatchFile file(c.text);
+        EXPECT_EQ(file.Error(), c.error);
+        EXPECT_EQ(file.RowCount(), 0u);
+    }
+}
+
 // Each limit: a file just at it is usable, one just past it is refused as a
 // whole, with a message that names the limit.
 TEST(BatchFile, LimitsRefuseTheWholeFile) {

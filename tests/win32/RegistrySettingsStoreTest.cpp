@@ -12,6 +12,7 @@
 
 #include "app/CZerantApp.h"
 #include "headless/HeadlessHost.h"
+#include "net/EndpointSettings.h"
 #include "system/win32/RegistrySettingsStore.h"
 #include "ui/CZerantDlg.h"
 
@@ -116,6 +117,9 @@ const TextCase kTextCases[] = {
     {"dword", REG_DWORD, {0xB8, 0x0B, 0, 0}, std::nullopt},
     {"binary", REG_BINARY, {'a', 'b', 0}, std::nullopt},
     {"string longer than the buffer", REG_SZ, std::vector<unsigned char>(2000, 'x'), std::nullopt},
+    {"string of the most bytes", REG_SZ, std::vector<unsigned char>(1024, 'x'),
+     std::string(1024, 'x')},
+    {"string one byte longer", REG_SZ, std::vector<unsigned char>(1025, 'x'), std::nullopt},
 };
 
 TEST_F(RegistryTest, TextValuesAreStringsOnly) {
@@ -125,6 +129,109 @@ TEST_F(RegistryTest, TextValuesAreStringsOnly) {
         ASSERT_TRUE(open.key) << c.name;
         EXPECT_EQ(open.key->QueryString("Interface"), c.read) << c.name;
         EXPECT_EQ(open.key->QueryString("Missing"), std::nullopt) << c.name;
+    }
+}
+
+// A text written in Unicode reads as UTF-8 whatever the code page, and the
+// limit counts those bytes: 600 letters of two bytes each are too long.
+TEST_F(RegistryTest, TextValuesReadAsUtf8) {
+    const auto putWide = [&](const std::wstring& text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Full("Zerant").c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Interface", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    };
+    putWide(L"Ethernet \u00fc 2 \u0414\u043e\u043c");
+    SettingsOpen open = store.OpenSection({"Velmora Systems", "Zerant", "1.01.013"});
+    ASSERT_TRUE(open.key);
+    EXPECT_EQ(open.key->QueryString("Interface"), "Ethernet \xC3\xBC 2 \xD0\x94\xD0\xBE\xD0\xBC");
+    putWide(std::wstring(600, L'\u00fc'));
+    EXPECT_EQ(open.key->QueryString("Interface"), std::nullopt);
+    EXPECT_NE(open.key->Locate("Interface"), "");
+}
+
+// Every value is located by its key, name and type, so that a refusal says
+// which value to mend; a missing value is nowhere.
+TEST_F(RegistryTest, LocateNamesKeyNameAndType) {
+    const std::string key = "HKEY_CURRENT_USER\\" + Full("Zerant") + " value UDP_PORT: ";
+    const struct {
+        DWORD type;
+        std::vector<unsigned char> data;
+        std::string where;
+    } cases[] = {
+        {REG_DWORD, {0x70, 0x11, 0x01, 0}, key + "REG_DWORD 70000"},
+        {REG_SZ, {'3', '0', '0', '0', 0}, key + "REG_SZ of 10 bytes"},
+        {REG_QWORD, {0xB8, 0x0B, 0, 0, 0, 0, 0, 0}, key + "REG_QWORD of 8 bytes"},
+        {REG_EXPAND_SZ, {'%', 0}, key + "REG_EXPAND_SZ of 4 bytes"},
+        {REG_BINARY, {1}, key + "REG_BINARY of 1 byte"},
+    };
+    for (const auto& c : cases) {
+        Put("Zerant", "UDP_PORT", c.type, c.data);
+        const SettingsOpen open = store.OpenSection({"Velmora Systems", "Zerant", "1.01.013"});
+        ASSERT_TRUE(open.key);
+        EXPECT_EQ(open.key->Locate("UDP_PORT"), c.where);
+        EXPECT_EQ(open.key->Locate("Debug"), "");
+    }
+}
+
+// The endpoint's reading over the registry: each value that is there and
+// cannot be used is named in a note; an Interface that cannot be read is
+// refused, so that nothing leaves by an interface the user did not name.
+TEST_F(RegistryTest, EndpointReadingNamesEveryRefusedValue) {
+    const std::string key = "HKEY_CURRENT_USER\\" + Full("Zerant") + " value ";
+    std::vector<unsigned char> spaced = {'1', '2', '7', '.', '0', '.', '0', '.', '9'};
+    spaced.resize(1509, ' ');
+    spaced.push_back(0);
+    const struct {
+        const char* name;
+        DWORD type;
+        std::vector<unsigned char> data;
+        std::uint32_t port;
+        std::string note;  // the start of the one note
+        bool interfaceRefused;
+    } cases[] = {
+        {"UDP_PORT",
+         REG_SZ,
+         {'3', '0', '0', '0', 0},
+         2887,
+         key + "UDP_PORT: REG_SZ of 10 bytes is refused, not a 32-bit number",
+         false},
+        {"UDP_PORT",
+         REG_QWORD,
+         {0xB8, 0x0B, 0, 0, 0, 0, 0, 0},
+         2887,
+         key + "UDP_PORT: REG_QWORD of 8 bytes is refused, not a 32-bit number",
+         false},
+        {"UDP_PORT",
+         REG_DWORD,
+         {0x70, 0x11, 0x01, 0},
+         2887,
+         key + "UDP_PORT: REG_DWORD 70000 is refused, not a port from 1 to 65535",
+         false},
+        {"Debug", REG_SZ, {'1', 0}, 2887, key + "Debug: REG_SZ of 4 bytes is refused", false},
+        {"Interface",
+         REG_EXPAND_SZ,
+         {'1', '2', '7', '.', '0', '.', '0', '.', '9', 0},
+         2887,
+         key + "Interface: REG_EXPAND_SZ of 20 bytes is refused, not a text of at most 1024 bytes",
+         true},
+        {"Interface", REG_SZ, spaced, 2887,
+         key + "Interface: REG_SZ of 3020 bytes is refused, not a text of at most 1024 bytes",
+         true},
+    };
+    for (const auto& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, (m_root + "\\Velmora Systems").c_str());
+        Put("Zerant", c.name, c.type, c.data);
+        const EndpointSettings read = ReadEndpointSettings(store, 1234);
+        ASSERT_TRUE(read.opened) << c.note;
+        EXPECT_EQ(read.port, c.port) << c.note;
+        EXPECT_EQ(read.interfaceName, "") << c.note;
+        EXPECT_EQ(!read.interfaceRefusal.empty(), c.interfaceRefused) << c.note;
+        ASSERT_EQ(read.notes.size(), 1u) << c.note;
+        EXPECT_EQ(read.notes[0].rfind(c.note, 0), 0u) << read.notes[0];
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "system/win32/RegistrySettingsStore.h"
+
 // Last, after every header of ours (see the header).
 #include "system/win32/WinApi.h"
 
@@ -39,15 +41,10 @@ bool IsDottedAddress(const std::string& text) {
     return back && text == back;
 }
 
+// The system's message in the user's language, as UTF-8.
 std::string SystemText(int error) {
-    char text[256] = "";
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-    std::string out(text, length);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
-        out.pop_back();
-    if (out.empty())
+    std::string out = RegistrySettingsStore().ErrorText(error);
+    if (out.rfind("Unknown error", 0) == 0)
         out = "Windows Sockets error " + std::to_string(error);
     return out;
 }

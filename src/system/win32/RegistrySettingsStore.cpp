@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "system/win32/WideText.h"
 
 // Last, after every header of ours (see the header).
 #include "system/win32/WinApi.h"
@@ -41,10 +45,38 @@ private:
     HKEY m_key = nullptr;
 };
 
+// The registry's name of a value type, as regedit and reg.exe show it.
+std::string TypeName(DWORD type) {
+    switch (type) {
+        case REG_NONE:
+            return "REG_NONE";
+        case REG_SZ:
+            return "REG_SZ";
+        case REG_EXPAND_SZ:
+            return "REG_EXPAND_SZ";
+        case REG_BINARY:
+            return "REG_BINARY";
+        case REG_DWORD:
+            return "REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN:
+            return "REG_DWORD_BIG_ENDIAN";
+        case REG_LINK:
+            return "REG_LINK";
+        case REG_MULTI_SZ:
+            return "REG_MULTI_SZ";
+        case REG_QWORD:
+            return "REG_QWORD";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
 class RegistryKey : public SettingsKey {
 public:
-    explicit RegistryKey(Key key) : m_key(std::move(key)) {}
+    RegistryKey(Key key, std::string path) : m_key(std::move(key)), m_path(std::move(path)) {}
 
+    // Through the ANSI query, as the program always read its numbers: a
+    // REG_SZ "300" is four bytes there and reads as a number.
     std::optional<std::uint32_t> QueryDword(const std::string& name) const override {
         BYTE data[4] = {};
         DWORD size = sizeof data;
@@ -60,26 +92,51 @@ public:
                static_cast<std::uint32_t>(data[3]) << 24;
     }
 
-    // A REG_SZ, up to its first NUL. A REG_EXPAND_SZ is refused rather than
-    // taken with its %NAME% references unexpanded or expanded from the
-    // environment: the values read here are names and addresses. A text
-    // longer than kMaxText bytes, or a value of any other type, counts as
-    // unreadable.
+    // A REG_SZ, up to its first NUL, read as Unicode and given as UTF-8, so
+    // that a name such as "Ethernet ü 2" reads as typed whatever the
+    // system's code page. A REG_EXPAND_SZ is refused rather than taken with
+    // its %NAME% references unexpanded or expanded from the environment: the
+    // values read here are names and addresses. A text longer than
+    // kMaxSettingsTextBytes, or a value of any other type, counts as unreadable.
     std::optional<std::string> QueryString(const std::string& name) const override {
-        constexpr DWORD kMaxText = 1024;
-        char data[kMaxText + 1] = {};
-        DWORD size = kMaxText;
+        // No UTF-8 text of the most bytes takes more UTF-16 units than bytes.
+        constexpr DWORD kUnits = kMaxSettingsTextBytes + 1;
+        wchar_t data[kUnits + 1] = {};
+        DWORD size = kUnits * sizeof(wchar_t);
         DWORD type = 0;
-        if (RegQueryValueExA(m_key.Get(), name.c_str(), nullptr, &type,
+        if (RegQueryValueExW(m_key.Get(), WideFromUtf8(name).c_str(), nullptr, &type,
                              reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
             return std::nullopt;  // missing, or too long
-        if (type != REG_SZ || size > kMaxText)
+        if (type != REG_SZ)
             return std::nullopt;
-        return std::string(data, strnlen(data, size));
+        const std::size_t units = size / sizeof(wchar_t);
+        std::string text = Utf8FromWide(std::wstring_view(data, wcsnlen(data, units)));
+        if (text.size() > kMaxSettingsTextBytes)
+            return std::nullopt;
+        return text;
+    }
+
+    // "HKEY_CURRENT_USER\...\1.01.013 value UDP_PORT: REG_SZ of 10 bytes", or
+    // "...: REG_DWORD 70000" for a number.
+    std::string Locate(const std::string& name) const override {
+        DWORD type = 0;
+        DWORD size = 0;
+        const std::wstring wide = WideFromUtf8(name);
+        if (RegQueryValueExW(m_key.Get(), wide.c_str(), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS)
+            return {};
+        std::string where =
+            "HKEY_CURRENT_USER\\" + m_path + " value " + name + ": " + TypeName(type);
+        if (type == REG_DWORD && size == 4) {
+            if (const std::optional<std::uint32_t> number = QueryDword(name))
+                return where + " " + std::to_string(*number);
+        }
+        return where + " of " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
     }
 
 private:
     Key m_key;
+    std::string m_path;  // below HKEY_CURRENT_USER
 };
 
 // A key name the registry takes as one key: not empty, no "\" (which would
@@ -87,6 +144,11 @@ private:
 bool IsKeyName(const std::string& name) {
     return !name.empty() && name.find('\\') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// The section's key below HKEY_CURRENT_USER.
+std::string SectionKey(const std::string& root, const SettingsPath& path) {
+    return root + "\\" + path.company + "\\" + path.app + "\\" + path.section;
 }
 
 bool IsPath(const SettingsPath& path) {
@@ -104,9 +166,9 @@ SettingsOpen Failure(LONG error) {
     return open;
 }
 
-SettingsOpen Success(Key key) {
+SettingsOpen Success(Key key, std::string path) {
     SettingsOpen open;
-    open.key = std::make_unique<RegistryKey>(std::move(key));
+    open.key = std::make_unique<RegistryKey>(std::move(key), std::move(path));
     return open;
 }
 
@@ -115,13 +177,13 @@ SettingsOpen Success(Key key) {
 SettingsOpen RegistrySettingsStore::OpenSection(const SettingsPath& path) {
     if (!IsPath(path))
         return Failure(ERROR_INVALID_NAME);
-    const std::string full = m_root + "\\" + path.company + "\\" + path.app + "\\" + path.section;
+    const std::string full = SectionKey(m_root, path);
     Key key;
     const LONG error =
         RegOpenKeyExA(HKEY_CURRENT_USER, full.c_str(), 0, KEY_QUERY_VALUE, key.Out());
     if (error != ERROR_SUCCESS)
         return Failure(error);
-    return Success(std::move(key));
+    return Success(std::move(key), full);
 }
 
 SettingsOpen RegistrySettingsStore::CreateSection(const SettingsPath& path) {
@@ -141,18 +203,19 @@ SettingsOpen RegistrySettingsStore::CreateSection(const SettingsPath& path) {
     Key section;
     if ((error = CreateUnder(app.Get(), path.section, section)) != ERROR_SUCCESS)
         return Failure(error);
-    return Success(std::move(section));
+    return Success(std::move(section), SectionKey(m_root, path));
 }
 
 std::string RegistrySettingsStore::ErrorText(int error) const {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+    // In Unicode, given as UTF-8 as every text of the program is.
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<char*>(&text), 0, nullptr);
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message;
     if (length > 0 && text)
-        message.assign(text, length);
+        message = Utf8FromWide(std::wstring_view(text, length));
     if (text)
         LocalFree(text);
     // The system's messages end with a line break, which a box does not need.

@@ -16,8 +16,10 @@
 // section for querying values only and creates nothing. A value is queried
 // into a four-byte buffer whatever its type: data of four bytes reads as a
 // little-endian number; longer data (a REG_SZ "3000" with its terminating
-// zero is five bytes) fails to read, and so does shorter data. Errors are the
-// registry's own numbers (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
+// zero is five bytes) fails to read, and so does shorter data. Texts are read
+// as Unicode and given as UTF-8. A value that a reading refuses is located by
+// its key, name and type. Errors are the registry's own numbers
+// (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
 class RegistrySettingsStore : public SettingsStore {
 public:
     explicit RegistrySettingsStore(std::string root = "Software") : m_root(std::move(root)) {}

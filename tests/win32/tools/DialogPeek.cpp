@@ -17,6 +17,17 @@
 //                                 "readonly" for a read-only entry
 //   DialogPeek rect CAPTION ID    the control's rectangle on the screen: "X Y W H"
 //   DialogPeek clipboard          the clipboard's text, as UTF-8
+//   DialogPeek close CAPTION      closes the open box with that caption (OK)
+//   DialogPeek set CAPTION ID TEXT
+//                                 puts TEXT into the entry ID, as typing does
+//   DialogPeek press CAPTION ID   presses the button ID (its command)
+//   DialogPeek time CAPTION ID TEXT [GAP]
+//                                 presses the button ID and prints the
+//                                 milliseconds from the start of the exchange
+//                                 (the button disabled) until a box showing
+//                                 TEXT opens (at most 30 s); with GAP, it
+//                                 first closes the open box and presses GAP
+//                                 milliseconds after it went
 //
 // The main window is the dialog with that caption that holds control 1001;
 // a box is one that does not. Exit status 1 when nothing is found.
@@ -108,6 +119,64 @@ int Clipboard() {
     return 0;
 }
 
+double Seconds() {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER rate{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&rate);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(rate.QuadPart);
+}
+
+// Waits up to 30 s for done; false when it never came.
+template <typename Done>
+bool Await(const Done& done) {
+    for (const double start = Seconds(); Seconds() - start < 30; Sleep(2)) {
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// The time of a lookup or set exchange from its start to the box with the
+// text: the press is the button's command posted to the dialog, and the
+// exchange starts when the window disables the button. With gapMs, the open
+// box is closed first and the press comes gapMs after it went.
+// Closes the box as its OK button does; false when it stays open.
+bool CloseBox(HWND box) {
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return Await([&] { return !IsWindow(box); });
+}
+
+int TimeToBox(HWND dialog, const char* caption, int id, const std::string& text, int gapMs) {
+    HWND old = FindDialog(caption, false);
+    if (gapMs >= 0 && old) {
+        if (!CloseBox(old)) {
+            std::fprintf(stderr, "the open box did not close\n");
+            return 1;
+        }
+        Sleep(static_cast<DWORD>(gapMs));
+        old = nullptr;  // gone: the next box may be given its handle again
+    }
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    if (!Await([&] { return !IsWindowEnabled(button); })) {
+        std::fprintf(stderr, "the press started no exchange\n");
+        return 1;
+    }
+    const double start = Seconds();
+    const auto boxOpen = [&] {
+        HWND box = FindDialog(caption, false);
+        HWND label = box && box != old ? GetDlgItem(box, 0xFFFF) : nullptr;
+        return label && TextOf(label) == text;
+    };
+    if (!Await(boxOpen)) {
+        std::fprintf(stderr, "no box with the text opened\n");
+        return 1;
+    }
+    std::printf("%d\n", static_cast<int>((Seconds() - start) * 1000));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,12 +209,25 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (what == "close") {
+        HWND box = FindDialog(argv[2], false);
+        return box && CloseBox(box) ? 0 : 1;
+    }
     if (argc < 4)
         return 2;
     HWND dialog = FindDialog(argv[2], true);
     HWND control = dialog ? GetDlgItem(dialog, std::atoi(argv[3])) : nullptr;
     if (!control)
         return 1;
+    if (what == "set" && argc >= 5) {
+        SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+        return 0;
+    }
+    if (what == "press") {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(std::atoi(argv[3]), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+        return 0;
+    }
     if (what == "text") {
         std::printf("%s\n", TextOf(control).c_str());
         return 0;
@@ -178,6 +260,9 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
+    if (what == "time" && argc >= 5)
+        return TimeToBox(dialog, argv[2], std::atoi(argv[3]), argv[4],
+                         argc > 5 ? std::atoi(argv[5]) : -1);
     if (what == "where") {
         RECT r{};
         GetWindowRect(control, &r);
