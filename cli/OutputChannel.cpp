@@ -26,6 +26,9 @@ long WriteSome(int fd, const char* data, std::size_t size) {
 
 OutputChannel::OutputChannel(int fd, Flush flush) : m_fd(fd), m_flush(flush) {}
 
+OutputChannel::OutputChannel(Writer writer, void* target, Flush flush)
+    : m_writer(writer), m_target(target), m_flush(flush) {}
+
 OutputChannel::OutputChannel() = default;
 
 OutputChannel::~OutputChannel() {
@@ -38,7 +41,7 @@ OutputChannel& OutputChannel::operator<<(std::string_view text) {
     if (m_tied && !m_tied->m_buffer.empty())
         m_tied->flush();
     m_buffer.append(text);
-    if (m_fd < 0)
+    if (m_fd < 0 && !m_writer)
         return *this;
     if (m_flush == Flush::Lines && text.find('\n') != std::string_view::npos)
         Write(m_buffer.rfind('\n') + 1);
@@ -48,7 +51,7 @@ OutputChannel& OutputChannel::operator<<(std::string_view text) {
 }
 
 void OutputChannel::flush() {
-    if (m_fd >= 0 && !m_failed)
+    if ((m_fd >= 0 || m_writer) && !m_failed)
         Write(m_buffer.size());
 }
 
@@ -59,8 +62,9 @@ std::string OutputChannel::Take() {
 void OutputChannel::Write(std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const long put = WriteSome(m_fd, m_buffer.data() + done, count - done);
-        if (put < 0 && errno == EINTR)
+        const long put = m_writer ? m_writer(m_target, m_buffer.data() + done, count - done)
+                                  : WriteSome(m_fd, m_buffer.data() + done, count - done);
+        if (put < 0 && !m_writer && errno == EINTR)
             continue;
         if (put <= 0) {
             // As a stream does: the output is lost from here on, and says so.

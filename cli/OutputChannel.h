@@ -16,8 +16,15 @@ public:
         Lines,     // besides, every line as soon as it ends, in one write
     };
 
+    // What writes a channel's bytes in place of the descriptor's write (a
+    // Windows console is written through its Unicode output): it takes some
+    // of them and says how many, or fails with a negative count.
+    using Writer = long (*)(void* target, const char* data, std::size_t size);
+
     // A channel onto an open file descriptor, which stays open.
     OutputChannel(int fd, Flush flush);
+    // A channel onto a writer and its target, which outlives the channel.
+    OutputChannel(Writer writer, void* target, Flush flush);
     // A channel that collects in memory (Text, Take); it never fails.
     OutputChannel();
     // What is still buffered is written.
@@ -53,7 +60,9 @@ private:
     // Writes the first count bytes of the buffer and drops them.
     void Write(std::size_t count);
 
-    int m_fd = -1;  // -1: in memory
+    int m_fd = -1;  // -1: in memory, unless there is a writer
+    Writer m_writer = nullptr;
+    void* m_target = nullptr;
     Flush m_flush = Flush::Explicit;
     std::string m_buffer;
     bool m_failed = false;

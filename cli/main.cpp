@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,19 @@
 // program works in UTF-8 and writes a console in Unicode.
 int wmain(int argc, wchar_t** argv) {
     InstallInterruptHandlers();
-    StandardText out(StandardStream::Output);
-    StandardText err(StandardStream::Error);
-    return RunCli(Utf8Arguments(argc, argv), out.Stream(), err.Stream());
+    // As below; a console is written through its Unicode output, a file or
+    // a pipe gets the UTF-8 bytes.
+    const std::unique_ptr<ConsoleSink> outConsole =
+        ConsoleSink::ForStandard(StandardStream::Output);
+    const std::unique_ptr<ConsoleSink> errConsole = ConsoleSink::ForStandard(StandardStream::Error);
+    OutputChannel out = outConsole ? OutputChannel(ConsoleSink::Write, outConsole.get(),
+                                                   OutputChannel::Flush::Explicit)
+                                   : OutputChannel(STDOUT_FILENO, OutputChannel::Flush::Explicit);
+    OutputChannel err = errConsole ? OutputChannel(ConsoleSink::Write, errConsole.get(),
+                                                   OutputChannel::Flush::Lines)
+                                   : OutputChannel(STDERR_FILENO, OutputChannel::Flush::Lines);
+    err.Tie(&out);
+    return RunCli(Utf8Arguments(argc, argv), out, err);
 }
 #else
 int main(int argc, char** argv) {

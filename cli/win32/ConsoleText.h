@@ -1,8 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,22 +17,22 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
 // when the console does not take it.
 bool WriteConsoleUtf8(void* console, std::string_view text);
 
-// Standard output or standard error as zerant-cli writes them: a console is
-// written through its Unicode output; a file or a pipe gets the UTF-8 bytes
-// as they are, through std::cout or std::cerr.
+// Standard output or standard error when it is a console, written through
+// the console's Unicode output by an OutputChannel (Write is its writer).
+// A file, a pipe or nothing has none: it gets the UTF-8 bytes as they are.
 enum class StandardStream { Output, Error };
-class StandardText {
+class ConsoleSink {
 public:
-    explicit StandardText(StandardStream which);
-    ~StandardText();
-    StandardText(const StandardText&) = delete;
-    StandardText& operator=(const StandardText&) = delete;
+    // Null when that stream is no console.
+    static std::unique_ptr<ConsoleSink> ForStandard(StandardStream which);
 
-    std::ostream& Stream() { return m_console ? *m_console : m_fallback; }
+    // Takes every byte; a UTF-8 sequence cut at the end waits for its rest,
+    // so that the console is handed whole characters.
+    static long Write(void* sink, const char* data, std::size_t size);
+
+    explicit ConsoleSink(void* console) : m_console(console) {}
 
 private:
-    class ConsoleBuffer;
-    std::ostream& m_fallback;
-    std::unique_ptr<ConsoleBuffer> m_buffer;
-    std::unique_ptr<std::ostream> m_console;
+    void* m_console;
+    std::string m_partial;
 };

@@ -18,6 +18,7 @@
 
 #include "CliProcess.h"
 #include "support/DeviceSim.h"
+#include "support/NoMoreDescriptors.h"
 
 namespace {
 
@@ -244,6 +245,15 @@ TEST_F(CliBatchScheduling, OneLaneStopsAtOnceAfterASignal) {
 // Too few descriptors for every lane's socket: the lanes that have one run
 // every row, as one lane would, and the run says once how many work.
 TEST_F(CliBatchScheduling, LanesWithoutASocketTakeNoRows) {
+    // The lanes that work hold every descriptor the limit leaves. The
+    // undefined-behaviour runtime checks a member call or access on a
+    // polymorphic object whose type its cache does not yet hold by writing
+    // the vtable prefix into a pipe it opens for the purpose (to learn
+    // whether it can be read), and when pipe() fails it reports a
+    // sound object, in any lane, as having an invalid vptr. AddressSanitizer
+    // with that check left out, and ThreadSanitizer, find nothing in this run.
+    if (kSanitizedBuild)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors";
     std::vector<std::string> simArgs;
     std::string rows = "mac,ip\n";
     for (int n = 1; n <= 40; ++n) {
