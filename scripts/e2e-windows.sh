@@ -189,6 +189,53 @@ contrast() {  # CONTROL_ID
 }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
+# Help with the page present. This prefix is made without Wine's web page
+# component, which is what registers ".html", so at first no program opens
+# web pages: help fails. Then ".html" is registered as a full prefix has it,
+# for Wine's browser launcher, whose browser is a script that records the
+# address it is given; that launcher cannot carry an anchor to the browser,
+# so F1 opens the page at its top like Help > Contents. Last, a Windows
+# program registered for web pages (as on Windows itself) gets F1's topic as
+# a file URL with the anchor, and the contents as the page's path.
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/browser.log"\n' "$art" >"$art/browser"
+chmod +x "$art/browser"
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+reg_html() {  # COMMAND
+    timeout 60 wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
+    timeout 60 wine reg add 'HKCR\htmlfile\shell\open\command' /ve /d "$1" /f >/dev/null 2>&1
+}
+logged() { [ "$(tail -n1 "$1" 2>/dev/null | tr -d '\r ')" = "$2" ]; }
+# Opens help with KEYS; LOG's last line is the address the browser was given.
+help_gives() {  # WHAT KEYS LOG ADDRESS
+    rm -f "$3"
+    xdotool key $2
+    check "$1 gives the browser $4" wait_for 100 logged "$3" "$4"
+    sleep 0.5
+    check "$1: no failure box" sh -c \
+        '! ZERANT_DESKTOP='"$desktop"' WINEDEBUG=-all wine DialogPeek.exe box Zerant >/dev/null'
+}
+help_opens() {
+    local launcher='"C:\windows\system32\winebrowser.exe" "%1"'
+    timeout 60 wine reg delete 'HKCR\.html' /f >/dev/null 2>&1 || true
+    xdotool key F1
+    check "F1 with no program for web pages: Failed to launch help." \
+        wait_for 50 box_is "Failed to launch help."
+    xdotool key Return
+    reg_html "$launcher"
+    timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$art/browser" /f \
+        >/dev/null 2>&1
+    help_gives "Help > Contents (Wine's launcher)" "alt+h c" "$art/browser.log" \
+        "file://$app/Zerant.html"
+    help_gives "F1 (Wine's launcher)" F1 "$art/browser.log" "file://$app/Zerant.html"
+    reg_html "C:\windows\system32\cmd.exe /c echo %1>>$(winpath "$art/windows-browser.log")"
+    help_gives "F1 (a Windows program)" F1 "$art/windows-browser.log" \
+        "file:///Z:$app/Zerant.html#main-window"
+    help_gives "Help > Contents (a Windows program)" "alt+h c" "$art/windows-browser.log" \
+        "$(winpath "$app/Zerant.html")"
+    reg_html "$launcher"
+    click 1001  # back to the window, should the program's console have taken the focus
+}
+
 # 1. A lookup: the request's bytes and TTL in the emulator's log, the
 #    address in the IP entry.
 start_sim lookup.log
@@ -304,6 +351,7 @@ if start_zerant; then
     check "F1 without the page: Failed to launch help." wait_for 50 box_is "Failed to launch help."
     xdotool key Return
     mv Zerant.html.away Zerant.html
+    help_opens
     stop_zerant
 fi
 stop_sim

@@ -27,8 +27,9 @@ if [ "$size" -gt "$limit" ]; then
 fi
 for dll in $dlls; do
     case "${dll^^}" in
-        KERNEL32.DLL | USER32.DLL | GDI32.DLL | ADVAPI32.DLL | SHELL32.DLL | COMCTL32.DLL | \
-            WSOCK32.DLL | MSVCRT.DLL | API-MS-WIN-CRT-*.DLL | UCRTBASE.DLL) ;;
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | ADVAPI32.DLL | SHELL32.DLL | SHLWAPI.DLL | \
+            OLE32.DLL | COMCTL32.DLL | WSOCK32.DLL | MSVCRT.DLL | API-MS-WIN-CRT-*.DLL | \
+            UCRTBASE.DLL) ;;
         *) echo "size-windows: Zerant.exe imports $dll, which is no system DLL" >&2; status=1 ;;
     esac
 done
