@@ -49,9 +49,9 @@ std::string InCodePage(const std::string& utf8) {
     return out;
 }
 
-using ShownText = std::function<std::string(const std::string&)>;
-
-HMENU BuildMenu(const std::vector<MenuItemTemplate>& items, bool popup, const ShownText& shown) {
+// shown gives a text as the menu shows it.
+template <typename Shown>
+HMENU BuildMenu(const std::vector<MenuItemTemplate>& items, bool popup, const Shown& shown) {
     HMENU menu = popup ? CreatePopupMenu() : CreateMenu();
     for (const MenuItemTemplate& item : items) {
         if (!item.items.empty()) {

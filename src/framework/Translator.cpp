@@ -94,12 +94,3 @@ std::string Translator::operator()(std::string_view english) const {
     }
     return std::string(english);
 }
-
-std::string Translator::Format(std::string_view englishFormat,
-                               const std::vector<std::string>& values) const {
-    if (m_catalogue) {
-        if (std::optional<std::string> translated = m_catalogue->Find(englishFormat))
-            return Fill(*translated, values);
-    }
-    return Fill(englishFormat, values);
-}
