@@ -27,14 +27,16 @@ apt_get() {
 }
 
 "$top/scripts/install-deps.sh"
-# What building a source package takes (dpkg-buildpackage, debhelper), what
-# debian/control asks to build with, and lintian to check the result.
+# What building a source package takes (dpkg-buildpackage, debhelper, and
+# build-essential, which dpkg-buildpackage requires of every build without
+# listing it), what debian/control asks to build with, and lintian to check
+# the result.
 version=$(sed -n '1s/^zerant (\([^)]*\)).*/\1/p' "$top/debian/changelog")
 build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$top/debian/control" |
     sed -e 's/^Build-Depends://' -e '/^[A-Z]/d' | tr ',' '\n' |
     sed -e 's/(.*)//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/^debhelper-compat$/debhelper/')
 missing=()
-for p in dpkg-dev devscripts debhelper fakeroot lintian file $build_depends; do
+for p in build-essential dpkg-dev devscripts debhelper fakeroot lintian file $build_depends; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$p")
     fi
