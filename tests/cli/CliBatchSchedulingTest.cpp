@@ -165,7 +165,9 @@ TEST_F(CliBatchScheduling, SignalWhileTheFileIsReadEndsTheRun) {
 // soon as the first row's SET IP and lookup have arrived. The row waiting
 // to send its SET SSID and the rows waiting for their first turn end at
 // once, nothing more reaches a device, and the row in flight names only the
-// two requests that left.
+// two requests that left. A lane that had not yet taken its row when the
+// signal came (a slow start, as under the sanitizers) leaves it, and the rows
+// after the last one taken, not run.
 TEST_F(CliBatchScheduling, SignalWhileRowsWaitAtThePaceSendsNothingMore) {
     std::vector<std::string> simArgs;
     std::string rows = "mac,ip,ssid\n";
@@ -193,7 +195,15 @@ TEST_F(CliBatchScheduling, SignalWhileRowsWaitAtThePaceSendsNothingMore) {
     // Whatever was on its way has arrived by now.
     EXPECT_EQ(Requests(sim.WaitForLogLines(3, 500ms)).size(), 2u);
     const std::vector<std::string> out = LinesOf(run.out);
-    ASSERT_EQ(out.size(), 8u) << run.out;
+    ASSERT_GE(out.size(), 1u) << run.out;
+    ASSERT_LE(out.size(), 8u) << run.out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::string line = R"("line":)";
+        line += std::to_string(i + 2);
+        line += ',';
+        EXPECT_NE(out[i].find(line), std::string::npos)
+            << "the rows reported are the first ones, in order: " << out[i];
+    }
     std::size_t sentTwo = 0;
     for (const std::string& line : out) {
         SCOPED_TRACE(line);
@@ -208,10 +218,16 @@ TEST_F(CliBatchScheduling, SignalWhileRowsWaitAtThePaceSendsNothingMore) {
         }
     }
     EXPECT_EQ(sentTwo, 1u);
-    EXPECT_NE(run.err.find("8 rows: 0 ok, 0 failed, 0 skipped, 8 interrupted (interrupted by "
-                           "SIGINT)\n"),
-              std::string::npos)
-        << run.err;
+    std::string summary = "8 rows: 0 ok, 0 failed, 0 skipped, ";
+    summary += std::to_string(out.size());
+    summary += " interrupted";
+    if (out.size() < 8) {
+        summary += ", ";
+        summary += std::to_string(8 - out.size());
+        summary += " not run";
+    }
+    summary += " (interrupted by SIGINT)\n";
+    EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
 }
 
 // One lane is the same scheduler: after the signal it reports the row in
