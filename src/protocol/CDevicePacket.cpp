@@ -1,6 +1,5 @@
 #include "protocol/CDevicePacket.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -168,10 +167,15 @@ void CDevicePacket::ParseIpText(std::string text, unsigned char* bytes) const {
     });
 }
 
+// Formatted by hand rather than with the C library's printf, whose code a
+// single lookup would otherwise have to page in.
 std::string CDevicePacket::FormatMac(const unsigned char* bytes) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", bytes[0], bytes[1], bytes[2],
-                  bytes[3], bytes[4], bytes[5]);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text(17, '-');
+    for (int i = 0; i < 6; ++i) {
+        text[static_cast<std::size_t>(i * 3)] = kHex[bytes[i] >> 4];
+        text[static_cast<std::size_t>(i * 3 + 1)] = kHex[bytes[i] & 0x0f];
+    }
     return text;
 }
 
@@ -180,8 +184,18 @@ std::string CDevicePacket::FormatReplyIp() const {
 }
 
 std::string CDevicePacket::FormatIp(const unsigned char* bytes) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    std::string text;
+    text.reserve(15);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            text += '.';
+        const unsigned value = bytes[i];
+        if (value >= 100)
+            text += static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            text += static_cast<char>('0' + value / 10 % 10);
+        text += static_cast<char>('0' + value % 10);
+    }
     return text;
 }
 

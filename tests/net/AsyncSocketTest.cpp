@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/PrivateNetwork.h"
 #include "support/UdpPeer.h"
 #include "system/AsyncSocket.h"
+#include "system/SocketCalls.h"
 
 namespace {
 
@@ -229,6 +231,27 @@ TEST(AsyncSocketCreate, FailedBindClosesTheSocketAndKeepsTheBindError) {
     EXPECT_EQ(AsyncSocket::GetLastError(), EADDRINUSE);
     EXPECT_EQ(socket.Handle(), -1);
     EXPECT_EQ(host.WatchCount(), 0u);
+}
+
+// The socket layer reads dotted addresses itself; it takes exactly what
+// inet_pton takes, with the same bytes.
+TEST(SocketCallsParseDotted, AgreesWithInetPton) {
+    for (const char* text :
+         {"0.0.0.0",    "127.0.0.1", "224.0.1.40", "255.255.255.255", "1.2.3.4",
+          "10.0.0.256", "256.1.1.1", "01.2.3.4",   "1.2.3.00",        "1.2.3.0",
+          "1.2.3",      "1.2.3.4.",  ".1.2.3.4",   "1..2.3",          "1.2.3.4.5",
+          "",           ".",         "1.2.3.-4",   "1.2.3.4 ",        " 1.2.3.4",
+          "1.2.3.4x",   "0x1.2.3.4", "1.2.3.1000", "999.1.1.1",       "localhost",
+          "1.2.3.4\n"}) {
+        SCOPED_TRACE(text);
+        in_addr expected{};
+        const bool valid = inet_pton(AF_INET, text, &expected) == 1;
+        std::uint32_t got = 0;
+        ASSERT_EQ(SocketCalls::ParseDotted(text, got), valid);
+        if (valid) {
+            EXPECT_EQ(got, expected.s_addr);
+        }
+    }
 }
 
 TEST(AsyncSocketCreate, CallsWithoutASocketFail) {

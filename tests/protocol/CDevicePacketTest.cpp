@@ -269,6 +269,23 @@ TEST_F(DevicePacketTest, FormatMacIsLowerCase) {
     EXPECT_EQ(CDevicePacket::FormatMac(b), "ff-ab-cd-ef-10-01");
 }
 
+// Every byte value in every place, against printf's "%d.%d.%d.%d" and "%02x".
+TEST_F(DevicePacketTest, FormattedAddressesMatchPrintfForEveryByte) {
+    for (int value = 0; value < 256; ++value) {
+        for (int place = 0; place < 6; ++place) {
+            unsigned char bytes[6] = {1, 22, 0, 255, 7, 100};
+            bytes[place] = static_cast<unsigned char>(value);
+            char ip[16];
+            std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+            char mac[18];
+            std::snprintf(mac, sizeof mac, "%02x-%02x-%02x-%02x-%02x-%02x", bytes[0], bytes[1],
+                          bytes[2], bytes[3], bytes[4], bytes[5]);
+            ASSERT_EQ(CDevicePacket::FormatIp(bytes), ip);
+            ASSERT_EQ(CDevicePacket::FormatMac(bytes), mac);
+        }
+    }
+}
+
 TEST_F(DevicePacketTest, ReplyFieldsAreReadAtFixedOffsets) {
     const unsigned char ip[] = {0xC0, 0xA8, 0x01, 0x14};
     std::copy(std::begin(ip), std::end(ip), packet.m_reply + 38);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "system/AsyncSocket.h"
 
@@ -49,6 +50,24 @@ sockaddr_in Ipv4Endpoint(std::uint32_t address, std::uint16_t port) {
     return endpoint;
 }
 
+// The dotted form of an address, as inet_ntop writes it.
+std::string FormatDotted(in_addr address) {
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address.s_addr, sizeof bytes);
+    std::string text;
+    text.reserve(15);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            text += '.';
+        if (bytes[i] >= 100)
+            text += static_cast<char>('0' + bytes[i] / 100);
+        if (bytes[i] >= 10)
+            text += static_cast<char>('0' + bytes[i] / 10 % 10);
+        text += static_cast<char>('0' + bytes[i] % 10);
+    }
+    return text;
+}
+
 }  // namespace
 
 namespace SocketCalls {
@@ -65,11 +84,30 @@ bool Start() {
 // errno is no last socket error to keep.
 void NoteLastError(int) {}
 
+// Four decimal parts of 0 to 255 without leading zeros, as inet_pton takes
+// them; parsed and formatted here so that a lookup does not page in the C
+// library's resolver and printf code for one address.
 bool ParseDotted(const char* text, std::uint32_t& address) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, text, &parsed) != 1)
+    unsigned char bytes[4] = {};
+    int part = 0;
+    bool digits = false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            const unsigned value = bytes[part] * 10u + static_cast<unsigned>(*c - '0');
+            if ((digits && bytes[part] == 0) || value > 255)
+                return false;
+            bytes[part] = static_cast<unsigned char>(value);
+            digits = true;
+        } else if (*c == '.' && digits && part < 3) {
+            ++part;
+            digits = false;
+        } else {
+            return false;
+        }
+    }
+    if (part != 3 || !digits)
         return false;
-    address = parsed.s_addr;
+    std::memcpy(&address, bytes, sizeof address);  // already in network order
     return true;
 }
 
@@ -157,12 +195,10 @@ Received Receive(SocketHandle s, void* buf, int len, int flags) {
         return result;
     }
 
-    char text[INET_ADDRSTRLEN] = "";
     if (msg.msg_namelen >= sizeof from && from.sin_family == AF_INET) {
-        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        result.senderAddress = FormatDotted(from.sin_addr);
         result.senderPort = ntohs(from.sin_port);
     }
-    result.senderAddress = text;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO &&
             c->cmsg_len >= CMSG_LEN(sizeof(in_pktinfo))) {
