@@ -84,8 +84,10 @@ struct ScanResult : SettingsFileScan {
 ScanResult ScanFile(int fd, std::string_view section, std::string_view name) {
     SettingsFileScanner scanner(section, name);
     // On the stack and not cleared: a settings file is a few lines, and a
-    // fresh 64 KB buffer costs a start-up more than reading it.
-    std::array<char, 8192> chunk;
+    // fresh 64 KB buffer costs a start-up more than reading it. Small, too:
+    // every page of stack below it that the calls after it reach is one
+    // more page fault of each start-up.
+    std::array<char, 1024> chunk;
     off_t offset = 0;
     for (;;) {
         const ssize_t got = pread(fd, chunk.data(), chunk.size(), offset);
