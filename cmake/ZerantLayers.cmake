@@ -5,12 +5,25 @@
 # an undefined symbol and fails the build. (An inline function of a header
 # is not a call; the check sees only what reaches the linker.)
 #
-# zerant_layer(name SOURCES file... [USES target...] [SYSTEM_LIBS lib...])
+# zerant_layer(name [START_UP] SOURCES file... [USES target...] [SYSTEM_LIBS lib...])
 # SYSTEM_LIBS: the system's own libraries the layer calls (Windows Sockets,
 # the registry, ...).
+# START_UP: most of the layer's code runs once per start of a program (the
+# command line, the application and its windows, the dialog framework) and
+# none of it in the loop that takes replies. An optimised build compiles it
+# for size: each page of code a start reaches costs it a page fault, and the
+# loop's layers keep the build's own optimisation.
 function(zerant_layer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;USES;SYSTEM_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "START_UP" "" "SOURCES;USES;SYSTEM_LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
+    if(ARG_START_UP)
+        target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
+    endif()
+    if(NOT WIN32)
+        # One section per function, so that a program's linker can drop the
+        # functions it does not call and order those it does.
+        target_compile_options(${name} PRIVATE -ffunction-sections)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_USES} ${ARG_SYSTEM_LIBS})
     zerant_target(${name})

@@ -13,6 +13,7 @@ packages=(
     strace ltrace  # system calls and library calls of zerant-cli (bench.sh, tests/cli)
     dbus-bin dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     clang libclang-rt-dev
+    lld  # links zerant-cli with its start-up functions side by side (cli/CMakeLists.txt)
     tshark
     zsh fish  # the completion tests run each shell
     desktop-file-utils appstream man-db
