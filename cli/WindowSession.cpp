@@ -301,7 +301,11 @@ ExchangeOutcome WindowSession::Exchange(bool set, const std::string& mac, const 
     m_record.senders = m_report.Senders();
     m_record.datagrams = m_report.Datagrams();
     m_record.port = endpoint.m_nPort;
-    m_record.localPort = endpoint.LocalPort();
+    // Only an explanation shows the socket's own port: one asked for, or the
+    // one a lookup that had no answer may give. A lookup that was answered
+    // spares the system call.
+    m_record.localPort =
+        m_options.explain || outcome.result == ExchangeResult::NoAnswer ? endpoint.LocalPort() : 0;
     if (m_options.debug) {
         for (const std::string& by : m_report.SentBy()) {
             if (!by.empty())

@@ -52,6 +52,10 @@ nm --defined-only "$cli" | awk '{print $NF}' | sort -u >"$work/defined"
 {
     echo "# The functions zerant-cli get and zerant-cli --version run, written by"
     echo "# scripts/startup-order.sh; the linker places them first."
+    # The program's entry and the C runtime's start-up, which run before
+    # main and which the profile does not name.
+    echo _start
+    echo frame_dummy
     cat "$work/get.out" "$work/version.out" |
         sed -n 's/^c\{0,1\}fn=([0-9]*) \([^ ]*\)$/\1/p' |
         awk '!seen[$0]++' |

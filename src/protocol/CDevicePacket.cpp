@@ -184,19 +184,19 @@ std::string CDevicePacket::FormatReplyIp() const {
 }
 
 std::string CDevicePacket::FormatIp(const unsigned char* bytes) {
-    std::string text;
-    text.reserve(15);
+    char text[16];
+    char* end = text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            text += '.';
+            *end++ = '.';
         const unsigned value = bytes[i];
         if (value >= 100)
-            text += static_cast<char>('0' + value / 100);
+            *end++ = static_cast<char>('0' + value / 100);
         if (value >= 10)
-            text += static_cast<char>('0' + value / 10 % 10);
-        text += static_cast<char>('0' + value % 10);
+            *end++ = static_cast<char>('0' + value / 10 % 10);
+        *end++ = static_cast<char>('0' + value % 10);
     }
-    return text;
+    return std::string(text, end);
 }
 
 int CDevicePacket::ReplyStatus() const {

@@ -428,17 +428,26 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
         return again;
     m_last.reset();
 
-    int error = 0;
-    const Fd root = OpenDirectory(AT_FDCWD, m_root, create, error);
-    if (!root.Valid())
-        return Failure(error);
-    const Fd company = OpenDirectory(root.Get(), path.company, create, error);
-    if (!company.Valid())
-        return Failure(error);
     const std::string fileName = path.app + ".conf";
-    Fd file = OpenFile(company.Get(), fileName, create, error);
-    if (!file.Valid())
-        return Failure(error);
+    const std::string_view separator = m_root.back() == '/' ? "" : "/";
+    const std::string filePath = m_root + std::string(separator) + path.company + "/" + fileName;
+    int error = 0;
+    // Where the folders are there, one open by the file's path finds what
+    // the walk below would, in one call instead of three; the walk makes
+    // the folders that are missing and tells why an opening fails.
+    Fd file = OpenFile(AT_FDCWD, filePath, create, error);
+    if (!file.Valid()) {
+        error = 0;
+        const Fd root = OpenDirectory(AT_FDCWD, m_root, create, error);
+        if (!root.Valid())
+            return Failure(error);
+        const Fd company = OpenDirectory(root.Get(), path.company, create, error);
+        if (!company.Valid())
+            return Failure(error);
+        file = OpenFile(company.Get(), fileName, create, error);
+        if (!file.Valid())
+            return Failure(error);
+    }
 
     ScanResult opened;
     FileVersion version;
@@ -466,8 +475,6 @@ SettingsOpen FileSettingsStore::Open(const SettingsPath& path, bool create) {
         }
     }
     SettingsOpen open;
-    const std::string_view separator = m_root.back() == '/' ? "" : "/";
-    const std::string filePath = m_root + std::string(separator) + path.company + "/" + fileName;
     auto shared = std::make_shared<const Fd>(std::move(file));
     auto key = std::make_unique<FileSettingsKey>(shared, path.section, filePath);
     // Unless a header was added, the first query reads nothing while the

@@ -54,18 +54,18 @@ sockaddr_in Ipv4Endpoint(std::uint32_t address, std::uint16_t port) {
 std::string FormatDotted(in_addr address) {
     unsigned char bytes[4];
     std::memcpy(bytes, &address.s_addr, sizeof bytes);
-    std::string text;
-    text.reserve(15);
+    char text[16];
+    char* end = text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            text += '.';
+            *end++ = '.';
         if (bytes[i] >= 100)
-            text += static_cast<char>('0' + bytes[i] / 100);
+            *end++ = static_cast<char>('0' + bytes[i] / 100);
         if (bytes[i] >= 10)
-            text += static_cast<char>('0' + bytes[i] / 10 % 10);
-        text += static_cast<char>('0' + bytes[i] % 10);
+            *end++ = static_cast<char>('0' + bytes[i] / 10 % 10);
+        *end++ = static_cast<char>('0' + bytes[i] % 10);
     }
-    return text;
+    return std::string(text, end);
 }
 
 }  // namespace
