@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -46,19 +49,34 @@ private:
 // as not had (EWOULDBLOCK), and the caller goes on without the file.
 class FileLock {
 public:
-    static constexpr int kWaitMs = 500;
-    static constexpr int kRetryMs = 5;
+    static constexpr std::chrono::milliseconds kWait{500};
+    // Another reading holds the lock for well under a millisecond (the lanes
+    // of a batch start together, each with one): the first retries come
+    // soon, and only a longer hold backs them off to 5 ms.
+    static constexpr std::chrono::microseconds kFirstRetry{50};
+    static constexpr std::chrono::microseconds kLongestRetry{5000};
 
     FileLock(int fd, int operation) : m_fd(fd) {
-        int rc = -1;
-        for (int waited = 0;; waited += kRetryMs) {
-            rc = flock(m_fd, operation | LOCK_NB);
-            if (rc == 0 || (errno != EWOULDBLOCK && errno != EINTR) || waited >= kWaitMs)
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        std::chrono::microseconds retry = kFirstRetry;
+        for (;;) {
+            if (flock(m_fd, operation | LOCK_NB) == 0) {
+                m_error = 0;
                 break;
-            if (errno == EWOULDBLOCK)
-                usleep(kRetryMs * 1000);
+            }
+            m_error = errno;
+            if (m_error == EINTR)
+                continue;
+            if (m_error != EWOULDBLOCK)
+                break;
+            const auto now = std::chrono::steady_clock::now();
+            if (!deadline)
+                deadline = now + kWait;
+            else if (now >= *deadline)
+                break;
+            usleep(static_cast<useconds_t>(retry.count()));
+            retry = std::min(retry * 2, kLongestRetry);
         }
-        m_error = rc == 0 ? 0 : errno;
     }
     ~FileLock() {
         if (m_error == 0)
