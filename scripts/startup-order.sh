@@ -46,8 +46,9 @@ profile() {
 profile get "$cli" get "$mac"
 profile version "$cli" --version
 
-# Every function name callgrind saw, in the order it first names them, kept
-# when zerant-cli itself defines it.
+# Every function name callgrind saw, kept when zerant-cli itself defines it,
+# in byte order: where they go within the group matters little, and a list
+# in a fixed order changes only where the code does.
 nm --defined-only "$cli" | awk '{print $NF}' | sort -u >"$work/defined"
 {
     echo "# The functions zerant-cli get and zerant-cli --version run, written by"
@@ -58,7 +59,7 @@ nm --defined-only "$cli" | awk '{print $NF}' | sort -u >"$work/defined"
     echo frame_dummy
     cat "$work/get.out" "$work/version.out" |
         sed -n 's/^c\{0,1\}fn=([0-9]*) \([^ ]*\)$/\1/p' |
-        awk '!seen[$0]++' |
+        LC_ALL=C sort -u |
         grep -xFf "$work/defined"
 } >"$order"
 echo "startup-order.sh: $(grep -vc '^#' "$order") functions in ${order#"$top"/}"
