@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,12 @@ protected:
 TEST_F(UdpPeerUnderWine, ReportsWhereEachDatagramWentAndWhoSentIt) {
     UdpPeer group;
     group.JoinDeviceGroup();
-    UdpPeer any;
+    // Not on the group peer's port, which the system may give it as both
+    // reuse addresses (see below).
+    auto anyPeer = std::make_unique<UdpPeer>();
+    while (anyPeer->Port() == group.Port())
+        anyPeer = std::make_unique<UdpPeer>();
+    UdpPeer& any = *anyPeer;
     UdpPeer device(0, "127.0.0.7");
     UdpPeer plain;
 
@@ -56,24 +62,40 @@ TEST_F(UdpPeerUnderWine, ReportsWhereEachDatagramWentAndWhoSentIt) {
 
 TEST_F(UdpPeerUnderWine, TakesOnlyItsOwnDatagramsAndEachWhole) {
     UdpPeer bound(0, "127.0.0.1");
-    UdpPeer other;
+    // Both reuse addresses, so the system may give the second the first
+    // one's port; the datagram for "another port" would then be the bound
+    // peer's by right.
+    auto other = std::make_unique<UdpPeer>();
+    while (other->Port() == bound.Port())
+        other = std::make_unique<UdpPeer>();
     UdpPeer sender(0, "127.0.0.7");
     Bytes big(3000);
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<std::uint8_t>(i * 7);
 
     ASSERT_TRUE(sender.SendTo("127.0.0.9", bound.Port(), Text("not its address")));
-    ASSERT_TRUE(sender.SendTo("127.0.0.1", other.Port(), Text("another port")));
+    ASSERT_TRUE(sender.SendTo("127.0.0.1", other->Port(), Text("another port")));
     ASSERT_TRUE(sender.SendTo("127.0.0.1", bound.Port(), {}));
     ASSERT_TRUE(sender.SendTo("127.0.0.1", bound.Port(), big));
     EXPECT_FALSE(sender.SendTo("no address", bound.Port(), Text("x")));
 
-    const std::vector<UdpPeer::Datagram> seen = bound.Drain();
+    // The tests that run beside this one share its private network, and a
+    // datagram of theirs to this address and port is the peer's too: only
+    // the sender's count.
+    const auto fromSender = [&](const std::vector<UdpPeer::Datagram>& all) {
+        std::vector<UdpPeer::Datagram> mine;
+        for (const UdpPeer::Datagram& d : all) {
+            if (d.source == "127.0.0.7" && d.sourcePort == sender.Port())
+                mine.push_back(d);
+        }
+        return mine;
+    };
+    const std::vector<UdpPeer::Datagram> seen = fromSender(bound.Drain());
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[0].bytes.empty());
     EXPECT_EQ(seen[1].bytes, big);
-    EXPECT_EQ(other.Drain().size(), 1u);
-    EXPECT_FALSE(bound.Receive(std::chrono::milliseconds(0)));
+    EXPECT_EQ(fromSender(other->Drain()).size(), 1u);
+    EXPECT_TRUE(fromSender(bound.Drain(0)).empty());
 }
 
 }  // namespace
